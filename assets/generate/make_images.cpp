@@ -1,0 +1,139 @@
+// Draws the packaged images of the terminal. Run once after changing a drawing:
+//   cmake --build build --target vt-make-assets && build/assets/generate/vt-make-assets assets
+// and commit the PNG files it writes.
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+namespace {
+
+QString family;
+
+QFont font(int px, QFont::Weight weight = QFont::Medium)
+{
+    QFont f(family);
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
+}
+
+void clockMark(QPainter& p, QPointF centre, qreal r, const QColor& ring, const QColor& hands)
+{
+    p.setPen(QPen(ring, r * 0.16));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, r, r);
+    for (int i = 0; i < 12; ++i) {
+        const qreal a = i * M_PI / 6;
+        const QPointF dir(qSin(a), -qCos(a));
+        p.setPen(QPen(ring, r * (i % 3 == 0 ? 0.1 : 0.05), Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(centre + dir * r * 0.72, centre + dir * r * 0.84);
+    }
+    p.setPen(QPen(hands, r * 0.12, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre, centre + QPointF(0, -r * 0.55));
+    p.drawLine(centre, centre + QPointF(r * 0.42, r * 0.18));
+}
+
+QImage canvas(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void logo(const QString& dir)
+{
+    QImage image = canvas(480, 128);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    clockMark(p, {64, 64}, 46, Qt::white, QColor(0x18, 0xc2, 0xb2));
+    p.setPen(Qt::white);
+    p.setFont(font(64, QFont::Bold));
+    p.drawText(QRect(128, 0, 352, 92), Qt::AlignLeft | Qt::AlignVCenter, "VELMORA");
+    p.setFont(font(28));
+    p.setPen(QColor(0x18, 0xc2, 0xb2));
+    p.drawText(QRect(132, 80, 348, 40), Qt::AlignLeft | Qt::AlignVCenter, "TEAM");
+    p.end();
+    image.save(dir + "/logo.png");
+}
+
+void login(const QString& dir)
+{
+    QImage image = canvas(280, 220);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x03, 0x3f, 0x75));
+    p.drawRoundedRect(QRectF(0, 0, 280, 220), 18, 18);
+    clockMark(p, {140, 92}, 62, Qt::white, QColor(0x18, 0xc2, 0xb2));
+    p.setPen(Qt::white);
+    p.setFont(font(22));
+    p.drawText(QRect(0, 166, 280, 40), Qt::AlignCenter, "Control de asistencia");
+    p.end();
+    image.save(dir + "/login.png");
+}
+
+void button(const QString& dir, const QString& name, const QString& text, const QColor& colour,
+            bool in)
+{
+    QImage image = canvas(360, 120);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour.darker(130));
+    p.drawRoundedRect(QRectF(0, 6, 360, 114), 24, 24);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(0, 0, 360, 110), 24, 24);
+    // An arrow into or out of a door.
+    p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(62, 28), QPointF(92, 28), QPointF(92, 82), QPointF(62, 82)}));
+    const qreal from = in ? 28 : 70, to = in ? 76 : 124;
+    p.drawLine(QPointF(from, 55), QPointF(to, 55));
+    const qreal tip = in ? 76 : 124;
+    p.drawPolyline(QPolygonF({QPointF(tip - 14, 41), QPointF(tip, 55), QPointF(tip - 14, 69)}));
+    p.setPen(Qt::white);
+    p.setFont(font(44, QFont::Bold));
+    p.drawText(QRect(130, 0, 220, 110), Qt::AlignCenter, text);
+    p.end();
+    image.save(dir + "/" + name);
+}
+
+void profile(const QString& dir)
+{
+    QImage image = canvas(240, 240);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xe0, 0xe4, 0xea));
+    p.drawRect(0, 0, 240, 240);
+    p.setBrush(QColor(0x9a, 0xa5, 0xb4));
+    p.drawEllipse(QPointF(120, 92), 46, 46);
+    QPainterPath body;
+    body.moveTo(36, 240);
+    body.cubicTo(40, 160, 200, 160, 204, 240);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.end();
+    image.save(dir + "/foto-perfil.png");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    const int id = QFontDatabase::addApplicationFont(out + "/fonts/Roboto-Medium.ttf");
+    family = id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QStringLiteral("Sans");
+    QDir().mkpath(out);
+    logo(out);
+    login(out);
+    button(out, "btnentrada.png", "Entrada", QColor(0x2e, 0x9d, 0x5b), true);
+    button(out, "btnsalida.png", "Salida", QColor(0xc6, 0x3b, 0x32), false);
+    profile(out);
+    return 0;
+}

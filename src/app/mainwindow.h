@@ -1,0 +1,31 @@
+#pragma once
+#include <QWidget>
+
+namespace vt {
+
+class Navigator;
+class OverlayHost;
+
+// The one window: the navigation stack, with the loading overlay above it.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize windowSize{950, 750};
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    Navigator* navigator() const { return navigator_; }
+    OverlayHost* overlay() const { return overlay_; }
+
+    // Leaves full screen / maximised / minimised, sets the fixed size, centres the window on the
+    // display under the mouse pointer (the primary one otherwise), then shows and focuses it.
+    void prepare();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Navigator* navigator_;
+    OverlayHost* overlay_;
+};
+
+} // namespace vt

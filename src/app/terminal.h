@@ -1,0 +1,51 @@
+#pragma once
+#include "app/context.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace vt {
+
+class MainWindow;
+
+// The build settings and platform the terminal runs with; tests pass their own.
+struct TerminalOptions {
+    QUrl serviceBase;
+    QUrl privacyUrl;
+    QUrl profilePhotoUrl;
+    Timings timings;
+    Platform platform;
+};
+
+// The options of this build.
+TerminalOptions buildOptions(const Platform& platform);
+
+// The route table: "/home", "/perfil", "/completo", "/sinubicacion", "/sinfoto", "/sinnada",
+// "/calendario", "/beneficios" (those whose screens are part of this build).
+QHash<QString, std::function<QWidget*()>> routeTable(AppContext& context);
+
+// The whole terminal: window, navigation stack, overlay, store, service client and routes.
+class Terminal {
+public:
+    explicit Terminal(const TerminalOptions& options);
+    ~Terminal();
+
+    // Opens "/home" as the only route.
+    void start();
+
+    MainWindow* window() const { return window_.get(); }
+    AppContext& context() { return context_; }
+
+private:
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<ServiceClient> service_;
+    std::unique_ptr<ImageLoader> images_;
+    AppContext context_;
+};
+
+} // namespace vt

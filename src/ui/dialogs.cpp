@@ -1,0 +1,124 @@
+#include "ui/dialogs.h"
+
+#include "ui/navigator.h"
+#include "ui/style.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vt {
+
+namespace {
+constexpr int kDialogWidth = 420;
+constexpr int kMaxMessageHeight = 420;
+} // namespace
+
+DialogBox::DialogBox(const QString& title, QWidget* content, const QList<DialogButton>& buttons)
+    : content_(content)
+{
+    setObjectName(QStringLiteral("dialogBox"));
+    setStyleSheet(QStringLiteral("#dialogBox { background: white; border-radius: 8px; }"));
+    setFixedWidth(kDialogWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 8);
+    layout->setSpacing(16);
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    titleLabel->setFont(style::rregular(20));
+    layout->addWidget(titleLabel);
+    if (content) {
+        content->setParent(this);
+        layout->addWidget(content, 1);
+    }
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (const DialogButton& spec : buttons) {
+        auto* button = new QPushButton(spec.text, this);
+        button->setFont(style::rregular(15));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { color: #1565c0; background: transparent; border: none;"
+                           " padding: 8px 12px; }"
+                           "QPushButton:pressed { background: rgba(21,101,192,40); }"));
+        connect(button, &QPushButton::clicked, this, [onClick = spec.onClick] {
+            if (onClick)
+                onClick();
+        });
+        row->addWidget(button);
+        buttons_.append(button);
+    }
+    layout->addLayout(row);
+}
+
+QPushButton* DialogBox::button(const QString& text) const
+{
+    for (QPushButton* b : buttons_) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+QString DialogBox::title() const
+{
+    auto* label = findChild<QLabel*>(QStringLiteral("dialogTitle"));
+    return label ? label->text() : QString();
+}
+
+int DialogBox::heightForWidth(int width) const
+{
+    return layout() ? layout()->totalHeightForWidth(width) : QFrame::heightForWidth(width);
+}
+
+QSize DialogBox::sizeHint() const { return {kDialogWidth, heightForWidth(kDialogWidth)}; }
+
+DialogBox* openDialog(Navigator* navigator, QWidget* content, const QList<DialogButton>& buttons,
+                      const QString& title)
+{
+    auto* dialog = new DialogBox(title, content, buttons);
+    navigator->push(dialog, RouteKind::Dialog);
+    return dialog;
+}
+
+DialogBox* showMessage(Navigator* navigator, const QString& text, std::function<void()> afterClose)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("messageText"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(style::rregular(16));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(label);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int textHeight = label->heightForWidth(kDialogWidth - 48);
+    scroll->setFixedHeight(std::min(std::max(textHeight, 20) + 4, kMaxMessageHeight));
+
+    auto holder = std::make_shared<QPointer<DialogBox>>();
+    QPointer<Navigator> nav(navigator);
+    DialogBox* dialog = openDialog(
+        navigator, scroll,
+        {{QStringLiteral("Aceptar"), [holder, nav, afterClose] {
+              if (nav && *holder)
+                  nav->remove(*holder);
+              if (afterClose)
+                  afterClose();
+          }}});
+    *holder = dialog;
+    return dialog;
+}
+
+QString messageText(const DialogBox* dialog)
+{
+    auto* label = dialog ? dialog->findChild<QLabel*>(QStringLiteral("messageText")) : nullptr;
+    return label ? label->text() : QString();
+}
+
+} // namespace vt

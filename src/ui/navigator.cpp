@@ -1,0 +1,265 @@
+#include "ui/navigator.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+
+namespace vt {
+
+namespace {
+constexpr int kDrawerWidth = 304;
+const QColor kBarrier(0, 0, 0, 138); // black at 54 %
+} // namespace
+
+// The widget that holds one route and draws what lies around its screen (barrier, scrim).
+class RouteHost : public QWidget {
+public:
+    RouteHost(Navigator* navigator, QWidget* screen, RouteKind kind)
+        : QWidget(navigator)
+        , navigator_(navigator)
+        , screen_(screen)
+        , kind_(kind)
+    {
+        screen->setParent(this);
+        if (kind == RouteKind::Page || kind == RouteKind::FullscreenDialog) {
+            setAutoFillBackground(true);
+            QPalette p = palette();
+            p.setColor(QPalette::Window, Qt::white);
+            setPalette(p);
+        }
+        setGeometry(navigator->rect());
+        screen->show();
+        layoutScreen();
+        if (kind == RouteKind::StartDrawer || kind == RouteKind::EndDrawer) {
+            auto* slide = new QPropertyAnimation(screen, "pos", this);
+            const QPoint end = screen->pos();
+            const int hiddenX = kind == RouteKind::StartDrawer ? -kDrawerWidth : width();
+            slide->setStartValue(QPoint(hiddenX, 0));
+            slide->setEndValue(end);
+            slide->setDuration(200);
+            slide->start(QAbstractAnimation::DeleteWhenStopped);
+        }
+    }
+
+    QWidget* screen() const { return screen_; }
+
+    void layoutScreen()
+    {
+        if (!screen_)
+            return;
+        switch (kind_) {
+        case RouteKind::Page:
+        case RouteKind::FullscreenDialog:
+            screen_->setGeometry(rect());
+            break;
+        case RouteKind::Dialog: {
+            const QSize hint = screen_->sizeHint().expandedTo(screen_->minimumSizeHint());
+            const int w = std::min(std::max(hint.width(), 280), width() - 80);
+            const int h = std::min(screen_->heightForWidth(w) > 0 ? screen_->heightForWidth(w)
+                                                                   : hint.height(),
+                                   height() - 48);
+            screen_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+            break;
+        }
+        case RouteKind::StartDrawer:
+            screen_->setGeometry(0, 0, kDrawerWidth, height());
+            break;
+        case RouteKind::EndDrawer:
+            screen_->setGeometry(width() - kDrawerWidth, 0, kDrawerWidth, height());
+            break;
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { layoutScreen(); }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::LayoutRequest)
+            layoutScreen();
+        return QWidget::event(e);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (kind_ == RouteKind::Page || kind_ == RouteKind::FullscreenDialog)
+            return;
+        QPainter(this).fillRect(rect(), kBarrier);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        e->accept();
+        const bool drawer = kind_ == RouteKind::StartDrawer || kind_ == RouteKind::EndDrawer;
+        if (drawer && screen_ && !screen_->geometry().contains(e->position().toPoint()))
+            navigator_->back();
+    }
+
+private:
+    Navigator* navigator_;
+    QPointer<QWidget> screen_;
+    RouteKind kind_;
+};
+
+Navigator::Navigator(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+Navigator::~Navigator() = default;
+
+void Navigator::setRouteTable(QHash<QString, Factory> table) { table_ = std::move(table); }
+
+QWidget* Navigator::build(const QString& name)
+{
+    lastRequested_ = name;
+    emit routeRequested(name);
+    const auto it = table_.constFind(name);
+    if (it == table_.constEnd()) {
+        qDebug().noquote() << "Route" << name << "has no screen in this build.";
+        return nullptr;
+    }
+    return (*it)();
+}
+
+QWidget* Navigator::pushNamed(const QString& name)
+{
+    QWidget* screen = build(name);
+    if (screen)
+        push(screen, RouteKind::Page, name);
+    return screen;
+}
+
+void Navigator::push(QWidget* screen, RouteKind kind, const QString& name)
+{
+    insertRoute(screen, kind, name);
+    restack();
+}
+
+QWidget* Navigator::replaceAllNamed(const QString& name)
+{
+    QWidget* screen = build(name);
+    if (screen)
+        replaceAll(screen, name);
+    return screen;
+}
+
+void Navigator::replaceAll(QWidget* screen, const QString& name)
+{
+    QList<Route> old = std::move(routes_);
+    routes_.clear();
+    insertRoute(screen, RouteKind::Page, name);
+    for (Route& route : old)
+        discard(route);
+    restack();
+}
+
+bool Navigator::back()
+{
+    if (routes_.isEmpty())
+        return false;
+    if (auto* handler = dynamic_cast<BackHandler*>(routes_.last().screen.data());
+        handler && handler->refuseBack())
+        return false;
+    if (routes_.size() == 1)
+        return false; // the last route stays; closing the window ends the program
+    Route route = routes_.takeLast();
+    discard(route);
+    restack();
+    return true;
+}
+
+void Navigator::remove(QWidget* screen)
+{
+    for (qsizetype i = 0; i < routes_.size(); ++i) {
+        if (routes_[i].screen == screen) {
+            Route route = routes_.takeAt(i);
+            discard(route);
+            restack();
+            return;
+        }
+    }
+}
+
+void Navigator::insertRoute(QWidget* screen, RouteKind kind, const QString& name)
+{
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    auto* host = new RouteHost(this, screen, kind);
+    routes_.append({host, screen, kind, name});
+    host->show();
+    host->raise();
+}
+
+void Navigator::discard(Route& route)
+{
+    route.host->hide();
+    route.host->setEnabled(false);
+    route.host->deleteLater();
+}
+
+void Navigator::restack()
+{
+    // Routes under the topmost opaque route are not drawn; only the top route takes input.
+    qsizetype firstVisible = 0;
+    for (qsizetype i = routes_.size() - 1; i >= 0; --i) {
+        if (routes_[i].kind == RouteKind::Page || routes_[i].kind == RouteKind::FullscreenDialog) {
+            firstVisible = i;
+            break;
+        }
+    }
+    for (qsizetype i = 0; i < routes_.size(); ++i) {
+        RouteHost* host = routes_[i].host;
+        const bool isTop = i == routes_.size() - 1;
+        host->setVisible(i >= firstVisible);
+        host->setEnabled(isTop);
+        if (isTop) {
+            host->raise();
+            if (!QApplication::focusWidget() || !host->isAncestorOf(QApplication::focusWidget()))
+                host->setFocus();
+        }
+    }
+    emit changed();
+}
+
+void Navigator::resizeEvent(QResizeEvent* event)
+{
+    for (const Route& route : std::as_const(routes_))
+        route.host->setGeometry(QRect(QPoint(), event->size()));
+}
+
+QWidget* Navigator::top() const { return routes_.isEmpty() ? nullptr : routes_.last().screen; }
+
+QString Navigator::topName() const { return routes_.isEmpty() ? QString() : routes_.last().name; }
+
+RouteKind Navigator::topKind() const
+{
+    return routes_.isEmpty() ? RouteKind::Page : routes_.last().kind;
+}
+
+QList<QWidget*> Navigator::screens() const
+{
+    QList<QWidget*> result;
+    for (const Route& route : routes_)
+        result.append(route.screen);
+    return result;
+}
+
+QStringList Navigator::names() const
+{
+    QStringList result;
+    for (const Route& route : routes_)
+        result.append(route.name);
+    return result;
+}
+
+bool Navigator::contains(const QWidget* screen) const
+{
+    for (const Route& route : routes_) {
+        if (route.screen == screen)
+            return true;
+    }
+    return false;
+}
+
+} // namespace vt
