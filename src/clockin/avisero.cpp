@@ -1,0 +1,103 @@
+#include "clockin/avisero.h"
+
+#include "app/context.h"
+#include "settings/diseno.h"
+#include "ui/appbar.h"
+#include "ui/navigator.h"
+#include "ui/style.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace vt {
+
+namespace {
+
+// Shows the notice's HTML and nothing else: no resource is loaded (no network, no files), links
+// do nothing, and it grows with its text so that the whole page scrolls as one.
+class NoticeView : public QTextBrowser {
+public:
+    NoticeView()
+    {
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                this, [this](const QSizeF& size) { setFixedHeight(int(size.height()) + 8); });
+    }
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+const QColor kTitleText = QColor::fromRgba(0xFF02335E);
+const QColor kTitleBackground = QColor::fromRgba(0xFFE6E6E6);
+
+} // namespace
+
+QColor Avisero::memberColor(const QString& member, const QColor& fallback)
+{
+    if (member.isEmpty())
+        return fallback;
+    return Diseno::storedColor(member, fallback);
+}
+
+Avisero::Avisero(AppContext& context, const QString& coltit, const QString& fondotit,
+                 const QString& titulo, const QString& mensaje, QWidget* parent)
+    : QWidget(parent)
+    , ctx_(context)
+    , appBar_(new AppBar(context.images))
+    , title_(style::band(titulo, memberColor(fondotit, kTitleBackground),
+                         memberColor(coltit, kTitleText)))
+    , message_(new NoticeView)
+    , close_(style::colouredButton(QStringLiteral("Cerrar"), QColor(192, 0, 3), Qt::white))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    appBar_->setLeading(AppBar::Control::Close);
+    layout->addWidget(appBar_);
+    auto closeBoard = [this] { ctx_.navigator->remove(this); };
+    connect(appBar_, &AppBar::leadingClicked, this, closeBoard);
+    connect(close_, &QPushButton::clicked, this, closeBoard);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("noticePage"));
+    page->setStyleSheet(QStringLiteral("#noticePage { background: white; }"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 20);
+    column->setSpacing(12);
+    title_->setFont(style::rregular(20));
+    title_->setObjectName(QStringLiteral("noticeTitle"));
+    column->addWidget(title_);
+    message_->document()->setDefaultFont(style::rregular(16));
+    message_->document()->setDefaultStyleSheet(
+        QStringLiteral("html, body, p, li { font-family: rregular; font-size: 16px; }"));
+    message_->setHtml(mensaje);
+    auto* messageRow = new QHBoxLayout;
+    messageRow->setContentsMargins(16, 0, 16, 0);
+    messageRow->addWidget(message_);
+    column->addLayout(messageRow);
+    close_->setObjectName(QStringLiteral("noticeClose"));
+    column->addWidget(close_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    layout->addWidget(scroll, 1);
+
+    esperar_diseno(context.store, this, [this](const Diseno& design) {
+        appBar_->setBackground(design.backgroundColor());
+        appBar_->setIconColour(design.iconColor());
+        appBar_->setLogo(design.logoSource());
+    });
+}
+
+} // namespace vt

@@ -1,0 +1,37 @@
+#pragma once
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTextBrowser;
+
+namespace vt {
+
+struct AppContext;
+class AppBar;
+
+// The notice board: a full-screen dialog page with a coloured title line, the notice's HTML and
+// "Cerrar".
+class Avisero : public QWidget {
+    Q_OBJECT
+public:
+    Avisero(AppContext& context, const QString& coltit, const QString& fondotit,
+            const QString& titulo, const QString& mensaje, QWidget* parent = nullptr);
+
+    AppBar* appBar() const { return appBar_; }
+    QLabel* titleLine() const { return title_; }
+    QTextBrowser* message() const { return message_; }
+    QPushButton* closeButton() const { return close_; }
+
+    // A colour member ("#RRGGBB" or "RRGGBB") as drawn, or `fallback` when it is not one.
+    static QColor memberColor(const QString& member, const QColor& fallback);
+
+private:
+    AppContext& ctx_;
+    AppBar* appBar_;
+    QLabel* title_;
+    QTextBrowser* message_;
+    QPushButton* close_;
+};
+
+} // namespace vt

@@ -1,0 +1,715 @@
+// The full clock-in screen driven through its widgets, with fake camera and location layers,
+// against the local service (real paths) or a scripted server (faults).
+#include "clockin/avisero.h"
+#include "clockin/clockin.h"
+#include "clockin/previewbox.h"
+#include "support/fakes.h"
+#include "support/harness.h"
+#include "support/localservice.h"
+#include "support/scriptedserver.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+
+using namespace vt;
+using namespace vt::testing;
+
+namespace {
+
+// Collects what the terminal writes to the debug console.
+class ConsoleLog {
+public:
+    ConsoleLog()
+    {
+        lines().clear();
+        previous_ = qInstallMessageHandler(&ConsoleLog::handler);
+    }
+    ~ConsoleLog() { qInstallMessageHandler(previous_); }
+    static QStringList& lines()
+    {
+        static QStringList all;
+        return all;
+    }
+    bool has(const QString& line) const { return lines().contains(line); }
+    int count(const QString& line) const { return int(lines().count(line)); }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        lines().append(message);
+    }
+    QtMessageHandler previous_;
+};
+
+const QString kWorkerCheck = QStringLiteral("confirmar_trabajador.php");
+const QString kUpload = QStringLiteral("subir_media.php");
+const QString kNotice = QStringLiteral("avisero.php");
+
+QByteArray noticeJson(const QByteArray& respuesta = "1")
+{
+    return "{\"respuesta\":\"" + respuesta +
+           "\",\"titulo\":\"Aviso\",\"coltit\":\"#ffffff\",\"fondotit\":\"033f75\","
+           "\"mensaje\":\"<p>Hola <b>equipo</b></p>\"}";
+}
+
+// One clock-in screen in a whole terminal.
+struct Rig {
+    FakePlatform fakes;
+    std::unique_ptr<TestTerminal> terminal;
+    QPointer<Completo> screen;
+
+    explicit Rig(const QUrl& base, const QMap<QString, QString>& stored = {}, int cameras = 1,
+                 Timings timings = fastTimings())
+    {
+        clearStoredSettings();
+        QMap<QString, QString> settings{{QStringLiteral("usuario"), QStringLiteral("empresa-demo")},
+                                        {QStringLiteral("tipo_checador"), QStringLiteral("1")},
+                                        {QStringLiteral("sucursal"), QString()},
+                                        {QStringLiteral("nsucursal"), QStringLiteral("Ninguna")}};
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            settings.insert(it.key(), it.value());
+        storeSettings(settings);
+        for (int i = 1; i <= cameras; ++i)
+            fakes.camera.addCamera(QStringLiteral("Cámara %1").arg(i));
+        terminal = std::make_unique<TestTerminal>(base, fakes.platform(), timings);
+        terminal->window()->prepare();
+    }
+
+    // Opens "/completo" as the only route.
+    void open()
+    {
+        terminal->navigator()->replaceAllNamed(QStringLiteral("/completo"));
+        screen = terminal->top<Completo>();
+    }
+
+    // Opens the screen and waits until it can take a registration.
+    bool openReady()
+    {
+        open();
+        if (!screen)
+            return false;
+        return QTest::qWaitFor([this] {
+            return !screen->state().loading && screen->state().located && screen->state().camera &&
+                   screen->state().camera->isInitialized();
+        });
+    }
+
+    Navigator* nav() const { return terminal->navigator(); }
+    OverlayHost* overlay() const { return terminal->overlay(); }
+
+    void press(const QString& kind, const QString& password)
+    {
+        QLineEdit* field = screen->passwordField();
+        field->clear();
+        QTest::keyClicks(field, password);
+        QTest::mouseClick(kind == QLatin1String("Entrada") ? screen->entradaButton()
+                                                           : screen->salidaButton(),
+                          Qt::LeftButton);
+    }
+
+    QString confirmationText() const
+    {
+        DialogBox* dialog = terminal->topDialog();
+        auto* label = dialog ? dialog->findChild<QLabel*>(QStringLiteral("confirmationText"))
+                             : nullptr;
+        return label ? label->text() : QString();
+    }
+
+    bool waitForConfirmation() const
+    {
+        return QTest::qWaitFor([this] { return !confirmationText().isEmpty(); });
+    }
+
+    bool waitForMessage(const QString& text) const
+    {
+        return QTest::qWaitFor([this, text] { return terminal->topMessage() == text; });
+    }
+
+    Avisero* topBoard() const { return terminal->top<Avisero>(); }
+};
+
+// The local service checks passwords with a deliberately slow hash: give it time.
+Timings serviceTimings()
+{
+    Timings timings = fastTimings();
+    timings.requestTimeout = std::chrono::milliseconds(15000);
+    return timings;
+}
+
+QString photoPath() { return QDir::tempPath() + QStringLiteral("/captura.png"); }
+
+} // namespace
+
+class TestCompleto : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(service_.start());
+        QFile::remove(photoPath());
+    }
+
+    void cleanup()
+    {
+        flushDeletes();
+        QFile::remove(photoPath());
+    }
+
+    void wholeRegistration_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("Entrada") << "Entrada" << "1";
+        QTest::newRow("Salida") << "Salida" << "2";
+    }
+
+    // Photo, worker check, confirmation, upload, success message and notice board, checked on
+    // the service side.
+    void wholeRegistration()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, code);
+        const QString branch = service_.demo(QStringLiteral("company.branch1.id"));
+        Rig rig(service_.baseUrl(),
+                {{QStringLiteral("usuario"), service_.demo(QStringLiteral("company.usuario"))},
+                 {QStringLiteral("sucursal"), branch},
+                 {QStringLiteral("nsucursal"), QStringLiteral("Sucursal Centro")}},
+                1, serviceTimings());
+        rig.fakes.camera.pictureSize = QSize(640, 480);
+        rig.fakes.geolocation.position = {-34.6037, -58.3816};
+        QVERIFY(rig.openReady());
+        QVERIFY(rig.screen->state().showBranch);
+        QCOMPARE(rig.screen->state().branchName, QStringLiteral("Sucursal Centro"));
+        const int recordsBefore = service_.query("SELECT id FROM records").size();
+
+        rig.press(kind, service_.demo(QStringLiteral("worker.password")));
+        QVERIFY(rig.overlay()->isShown()); // the photo is taken under the overlay
+        QVERIFY(rig.waitForConfirmation());
+        QCOMPARE(rig.confirmationText(), service_.demo(QStringLiteral("worker.name")) +
+                                             ", Realmentessss quieres registrar tu " + kind);
+        QVERIFY(!rig.overlay()->isShown());
+        auto* photo = rig.terminal->topDialog()->findChild<QLabel*>("confirmationPhoto");
+        QVERIFY(photo);
+        QCOMPARE(photo->pixmap().width(), 60);
+        QTRY_COMPARE(rig.screen->previewBox()->showing(), PreviewBox::Showing::Photo);
+        const int opensBefore = rig.fakes.camera.opens;
+
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.waitForMessage(QStringLiteral("Tu ") + kind + " se registró correctamente") ||
+                rig.topBoard());
+        // The company has a notice: the board opens above the success message.
+        QTRY_VERIFY(rig.topBoard());
+        QCOMPARE(rig.topBoard()->titleLine()->text(), QStringLiteral("Aviso importante"));
+        QTest::mouseClick(rig.topBoard()->closeButton(), Qt::LeftButton);
+        QTRY_COMPARE(rig.terminal->topMessage(),
+                     QStringLiteral("Tu ") + kind + " se registró correctamente");
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QCOMPARE(rig.nav()->top(), rig.screen.data());
+
+        // The screen is reset: empty password, photo deleted, camera opened again.
+        QVERIFY(rig.screen->passwordField()->text().isEmpty());
+        QTRY_VERIFY(!rig.screen->state().photoFile);
+        QVERIFY(!QFile::exists(photoPath()));
+        QTRY_VERIFY(rig.fakes.camera.opens > opensBefore);
+
+        const QList<QVariantMap> records =
+            service_.query("SELECT * FROM records ORDER BY id DESC LIMIT 1");
+        QCOMPARE(service_.query("SELECT id FROM records").size(), recordsBefore + 1);
+        const QVariantMap record = records.value(0);
+        QCOMPARE(record.value("body_kind").toString(), QStringLiteral("multipart"));
+        QCOMPARE(record.value("value1").toString(), service_.demo("company.usuario"));
+        QCOMPARE(record.value("value2").toString(), QStringLiteral("-34.6037"));
+        QCOMPARE(record.value("value3").toString(), QStringLiteral("-58.3816"));
+        QCOMPARE(record.value("value4").toString(), code);
+        QVERIFY(!record.value("value5").isNull());
+        QCOMPARE(record.value("value5").toString(), QString());
+        QCOMPARE(record.value("value7").toString(), branch);
+        QCOMPARE(record.value("value8").toString(), QStringLiteral("1"));
+        QCOMPARE(record.value("photo_client_name").toString(), QStringLiteral("captura.png"));
+        QCOMPARE(record.value("photo_format").toString(), QStringLiteral("png"));
+        QCOMPARE(record.value("photo_width").toInt(), 400);
+        QCOMPARE(record.value("photo_height").toInt(), 300);
+    }
+
+    void refusalEmptiesThePassword()
+    {
+        Rig rig(service_.baseUrl(),
+                {{QStringLiteral("usuario"), service_.demo(QStringLiteral("company.usuario"))}}, 1,
+                serviceTimings());
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("000000x"));
+        QTRY_VERIFY(!rig.terminal->topMessage().isEmpty());
+        QVERIFY(!rig.terminal->topMessage().startsWith(QStringLiteral("Connection")));
+        QVERIFY(rig.screen->passwordField()->text().isEmpty());
+        QVERIFY(!rig.screen->state().photoFile);
+        QVERIFY(QFile::exists(photoPath())); // left for the next photo to replace
+        QVERIFY(!rig.screen->registrationUnderWay());
+    }
+
+    void workerCheckFailures_data()
+    {
+        QTest::addColumn<int>("behaviour");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("passwordKept");
+        QTest::newRow("never answers") << 0 << "Connection Timeout" << true;
+        QTest::newRow("connection closed") << 1 << "Http Connection Error" << true;
+        QTest::newRow("1 without a name") << 2 << "Http Connection Error" << true;
+        QTest::newRow("refusal with separators") << 3 << "Clave##no##valida" << false;
+    }
+
+    void workerCheckFailures()
+    {
+        QFETCH(int, behaviour);
+        QFETCH(QString, message);
+        QFETCH(bool, passwordKept);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Behaviour b;
+        if (behaviour == 0)
+            b.neverAnswer = true;
+        else if (behaviour == 1)
+            b.closeWithoutAnswer = true;
+        else
+            b = Behaviour::reply(behaviour == 2 ? "1" : "Clave##no##valida");
+        server.on(kWorkerCheck, b);
+        Rig rig(server.baseUrl());
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Salida"), QStringLiteral("4321"));
+        QVERIFY(rig.waitForMessage(message));
+        QCOMPARE(rig.screen->passwordField()->text().isEmpty(), !passwordKept);
+        QVERIFY(!rig.screen->state().photoFile);
+        QCOMPARE(server.requestsFor(kUpload).size(), 0);
+        const ReceivedRequest check = server.requestsFor(kWorkerCheck).value(0);
+        QCOMPARE(check.fieldNames(), QStringList({"trabajador", "empresa", "sucursal",
+                                                  "configuracion"}));
+        QCOMPARE(check.field("trabajador"), QStringLiteral("4321"));
+        QCOMPARE(check.field("empresa"), QStringLiteral("empresa-demo"));
+        QCOMPARE(check.field("sucursal"), QString());
+        QCOMPARE(check.field("configuracion"), QStringLiteral("1"));
+    }
+
+    void emptyPasswordIsRefusedBeforeAnything()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Rig rig(server.baseUrl());
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Salida"), QString());
+        QCOMPARE(rig.terminal->topMessage(),
+                 QStringLiteral("Debes de colocar tu contraseña de trabajador antes de registrar "
+                                "Entrada o Salida"));
+        QCOMPARE(rig.screen->state().recordCode.value_or(""), QStringLiteral("2"));
+        QCOMPARE(rig.screen->state().recordKind.value_or(""), QStringLiteral("Salida"));
+        QCOMPARE(rig.fakes.camera.picturesTaken, 0);
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void cancelDeletesThePhotoAndShowsThePreviewAgain()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana Pérez"));
+        Rig rig(server.baseUrl());
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+        QVERIFY(rig.waitForConfirmation());
+        QCOMPARE(rig.confirmationText(),
+                 QStringLiteral("Ana Pérez, Realmentessss quieres registrar tu Entrada"));
+        QVERIFY(QFile::exists(photoPath()));
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
+        QCOMPARE(rig.nav()->top(), rig.screen.data());
+        QVERIFY(!QFile::exists(photoPath()));
+        QVERIFY(!rig.screen->state().photoFile);
+        QVERIFY(rig.screen->passwordField()->text().isEmpty());
+        QCOMPARE(rig.screen->previewBox()->showing(), PreviewBox::Showing::Live);
+        QVERIFY(rig.screen->state().camera->isInitialized());
+        QVERIFY(server.requestsFor(kUpload).isEmpty());
+    }
+
+    void twoRegistrationsShowTheirOwnPhoto()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        Rig rig(server.baseUrl());
+        rig.fakes.camera.pictureFormat = "PNG";
+        QVERIFY(rig.openReady());
+        for (int shot = 1; shot <= 2; ++shot) {
+            rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+            QVERIFY(rig.waitForConfirmation());
+            QTRY_COMPARE(rig.screen->previewBox()->showing(), PreviewBox::Showing::Photo);
+            const QImage shown = rig.screen->previewBox()->shownPhoto();
+            // The bottom-right quarter carries the shot's own colour.
+            QCOMPARE(shown.pixelColor(shown.width() - 2, shown.height() - 2).rgb(),
+                     FakeCameraLayer::shotColour(shot).rgb());
+            auto* photo = rig.terminal->topDialog()->findChild<QLabel*>("confirmationPhoto");
+            const QImage small = photo->pixmap().toImage();
+            QCOMPARE(small.pixelColor(small.width() - 2, small.height() - 2).rgb(),
+                     FakeCameraLayer::shotColour(shot).rgb());
+            QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
+        }
+    }
+
+    void uploadFailureKeepsPasswordCameraAndPhoto()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.on(kUpload, Behaviour::reply("fallo", "text/plain", 500));
+        Rig rig(server.baseUrl());
+        QVERIFY(rig.openReady());
+        const int releases = rig.fakes.camera.releases;
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QTRY_VERIFY(rig.terminal->topMessage().contains(QStringLiteral("Internal Server Error")));
+        QVERIFY(!rig.terminal->topMessage().startsWith(QStringLiteral("errorr")));
+        QVERIFY(!rig.overlay()->isShown());
+        QCOMPARE(rig.screen->passwordField()->text(), QStringLiteral("1234"));
+        QVERIFY(rig.screen->state().photoFile);
+        QVERIFY(QFile::exists(photoPath()));
+        QCOMPARE(rig.fakes.camera.releases, releases);
+        QVERIFY(server.requestsFor(kNotice).isEmpty());
+    }
+
+    void uploadSendsEveryPartInOrder()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.on(kUpload, Behaviour::reply("Registro duplicado"));
+        Rig rig(server.baseUrl(), {{QStringLiteral("sucursal"), QStringLiteral("77")}});
+        rig.fakes.geolocation.position = {20, 1e-7};
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Salida"), QStringLiteral("a+b &c"));
+        QVERIFY(rig.waitForConfirmation());
+        // A position read after the press is not used by this registration.
+        rig.fakes.geolocation.position = {1, 1};
+        rig.fakes.lifecycle.resume();
+        QTRY_COMPARE(rig.screen->state().latitude.value_or(0), 1.0);
+        rig.fakes.geolocation.position = {20, 1e-7};
+        rig.fakes.lifecycle.resume();
+        QTRY_COMPARE(rig.screen->state().latitude.value_or(0), 20.0);
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        // A service message is shown whole; the screen is reset all the same.
+        QVERIFY(rig.waitForMessage(QStringLiteral("Registro duplicado")));
+        QVERIFY(rig.screen->passwordField()->text().isEmpty());
+        QTRY_VERIFY(!QFile::exists(photoPath()));
+        const ReceivedRequest upload = server.requestsFor(kUpload).value(0);
+        QCOMPARE(upload.partNames(), QList<QByteArray>({"value1", "value2", "value3", "value4",
+                                                        "value5", "value6", "value7", "value8",
+                                                        "file"}));
+        QCOMPARE(upload.part("value2")->body, QByteArray("20.0"));
+        QCOMPARE(upload.part("value3")->body, QByteArray("1e-7"));
+        QCOMPARE(upload.part("value4")->body, QByteArray("2"));
+        QCOMPARE(upload.part("value5")->body, QByteArray());
+        QCOMPARE(upload.part("value6")->body, QByteArray("a+b &c"));
+        QCOMPARE(upload.part("value7")->body, QByteArray("77"));
+        QCOMPARE(upload.part("file")->filename, QByteArray("captura.png"));
+        QVERIFY(upload.part("file")->body.startsWith("\x89PNG"));
+        QVERIFY(server.requestsFor(kNotice).isEmpty()); // no notice after a refusal
+    }
+
+    void aSecondPressWhileOneIsUnderWayStartsNothing()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Behaviour slow = Behaviour::reply("1##Ana");
+        slow.delayMs = 200;
+        server.on(kWorkerCheck, slow);
+        Rig rig(server.baseUrl());
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+        QTRY_COMPARE(server.requestsFor(kWorkerCheck).size(), 1);
+        QVERIFY(!rig.overlay()->isShown()); // the worker check runs without the overlay
+        QTest::mouseClick(rig.screen->salidaButton(), Qt::LeftButton);
+        QTest::mouseClick(rig.screen->entradaButton(), Qt::LeftButton);
+        QVERIFY(rig.waitForConfirmation());
+        QCOMPARE(server.requestsFor(kWorkerCheck).size(), 1);
+        QCOMPARE(rig.fakes.camera.picturesTaken, 1);
+        QCOMPARE(rig.screen->state().recordCode.value_or(""), QStringLiteral("1"));
+        QVERIFY(rig.confirmationText().endsWith(QStringLiteral("Entrada")));
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
+        QVERIFY(!rig.screen->registrationUnderWay());
+    }
+
+    void cameraNotReadyWritesOnlyTheConsoleLine()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Rig rig(server.baseUrl());
+        rig.fakes.camera.openDelayMs = 60000;
+        rig.open();
+        QTRY_VERIFY(rig.screen->state().located && !rig.screen->state().loading);
+        ConsoleLog log;
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+        QVERIFY(log.has(QStringLiteral("Error: La cámara no está inicializada.")));
+        QVERIFY(!rig.overlay()->isShown());
+        QCOMPARE(rig.nav()->top(), rig.screen.data());
+        QCOMPARE(rig.screen->passwordField()->text(), QStringLiteral("1234"));
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void cameraStartUpMessages_data()
+    {
+        QTest::addColumn<int>("cameras");
+        QTest::addColumn<QString>("openError");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no camera") << 0 << QString() << "No se encontraron cámaras disponibles.";
+        QTest::newRow("opening fails")
+            << 1 << "dispositivo ocupado" << "Error al inicializar la cámara: dispositivo ocupado";
+    }
+
+    void cameraStartUpMessages()
+    {
+        QFETCH(int, cameras);
+        QFETCH(QString, openError);
+        QFETCH(QString, message);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Rig rig(server.baseUrl(), {}, 0);
+        if (cameras)
+            rig.fakes.camera.addCamera(QStringLiteral("Cámara"), CameraDescription::Facing::Front,
+                                       openError);
+        rig.open();
+        QVERIFY(rig.waitForMessage(message));
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        // The screen stays usable apart from the photo: a press stops at its first step.
+        QTRY_VERIFY(rig.screen->entradaButton()->isVisible());
+        ConsoleLog log;
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+        QVERIFY(log.has(QStringLiteral("Error: La cámara no está inicializada.")));
+    }
+
+    void cameraSwitch_data()
+    {
+        QTest::addColumn<int>("cameras");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("two front cameras")
+            << 2 << QStringList{"Cámara 1", "Cámara 2", "Cámara 1"} << "camera_front";
+        QTest::newRow("one camera") << 1 << QStringList{"Cámara 1", "Cámara 1", "Cámara 1"}
+                                    << "camera_front";
+    }
+
+    void cameraSwitch()
+    {
+        QFETCH(int, cameras);
+        QFETCH(QStringList, opened);
+        QFETCH(QString, icon);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Rig rig(server.baseUrl(), {}, cameras);
+        QVERIFY(rig.openReady());
+        QCOMPARE(rig.screen->state().cameraIcon, QStringLiteral("camera_rear"));
+        for (int press = 1; press < opened.size(); ++press) {
+            QTest::mouseClick(rig.screen->cameraSwitchButton(), Qt::LeftButton);
+            QTRY_COMPARE(rig.fakes.camera.openedNames.size(), press + 1);
+            QTRY_VERIFY(rig.screen->state().camera && rig.screen->state().camera->isInitialized());
+        }
+        QCOMPARE(rig.fakes.camera.openedNames, opened);
+        QCOMPARE(rig.screen->state().cameraIcon, icon);
+        QCOMPARE(rig.fakes.camera.controllersAlive, 1);
+    }
+
+    void locationServiceOff()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Rig rig(server.baseUrl());
+        rig.fakes.geolocation.serviceEnabled = false;
+        ConsoleLog log;
+        rig.open();
+        // The settings page opens, the camera opens after it, no position is read.
+        QTRY_VERIFY(rig.screen->state().camera && rig.screen->state().camera->isInitialized());
+        QCOMPARE(rig.fakes.shell.locationSettingsOpened, 1);
+        QVERIFY(log.has(QStringLiteral("El servicio de ubicación está desactivado.")));
+        QVERIFY(!rig.screen->state().located);
+        QVERIFY(!rig.screen->entradaButton()->isVisible());
+        const int cameraAt = int(rig.fakes.journal.indexOf(QStringLiteral("camera.list")));
+        QVERIFY(rig.fakes.journal.indexOf(QStringLiteral("shell.openLocationSettings")) < cameraAt);
+    }
+
+    void permissionDeniedThenGrantedInTheSettingsPage()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Rig rig(server.baseUrl());
+        rig.fakes.geolocation.permission = LocationPermission::Denied;
+        ConsoleLog log;
+        rig.open();
+        // The first denial repeats the check once: the settings page opens twice.
+        QTRY_COMPARE(rig.fakes.shell.locationSettingsOpened, 2);
+        QTRY_VERIFY(rig.screen->state().camera); // the start-up went on after the page
+        QCOMPARE(rig.screen->state().permissionRetries, 1);
+        QCOMPARE(log.count(QStringLiteral("Permiso de ubicación denegado. Abriendo configuración...")),
+                 2);
+        QVERIFY(!rig.screen->entradaButton()->isVisible());
+        QCOMPARE(rig.fakes.permissions.statusCalls.value(Permission::Camera), 0);
+
+        // A later denial opens the page once per run.
+        rig.fakes.lifecycle.resume();
+        QTRY_COMPARE(rig.fakes.shell.locationSettingsOpened, 3);
+
+        // Granted in the settings page: back in the application the buttons appear.
+        rig.fakes.geolocation.permission = LocationPermission::WhileInUse;
+        rig.fakes.permissions.statuses[Permission::Camera] = PermissionStatus::Denied;
+        rig.fakes.lifecycle.resume();
+        QTRY_VERIFY(rig.screen->state().located);
+        QTRY_VERIFY(rig.screen->entradaButton()->isVisible());
+        // The camera permission is asked for only after a position was read, and only as denied.
+        QTRY_COMPARE(rig.fakes.permissions.requestCalls.value(Permission::Camera), 1);
+
+        // A denial after a position was read leaves the buttons and the position.
+        rig.fakes.geolocation.permission = LocationPermission::DeniedForever;
+        rig.fakes.lifecycle.resume();
+        QTRY_COMPARE(rig.fakes.shell.locationSettingsOpened, 4);
+        QVERIFY(rig.screen->entradaButton()->isVisible());
+        QVERIFY(log.has(QStringLiteral("El permiso de ubicación está permanentemente denegado.")));
+    }
+
+    void noticeBoards()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.on(kUpload, Behaviour::reply("1", "application/json"));
+        Behaviour late = Behaviour::reply(noticeJson(), "application/json");
+        late.delayMs = 250;
+        server.on(kNotice, late);
+        Rig rig(server.baseUrl());
+        QVERIFY(rig.openReady());
+        // Two accepted registrations, each message acknowledged before its notice arrives.
+        for (const char* kind : {"Entrada", "Salida"}) {
+            rig.press(QString::fromLatin1(kind), QStringLiteral("1234"));
+            QVERIFY(rig.waitForConfirmation());
+            QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+            QVERIFY(rig.waitForMessage(QStringLiteral("Tu %1 se registró correctamente").arg(kind)));
+            QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+            QTRY_VERIFY(rig.screen->state().camera && rig.screen->state().camera->isInitialized());
+        }
+        QCOMPARE(server.requestsFor(kNotice).value(0).field("es"), QStringLiteral("1"));
+        QCOMPARE(server.requestsFor(kNotice).value(1).field("es"), QStringLiteral("2"));
+        QCOMPARE(server.requestsFor(kNotice).value(1).fieldNames(),
+                 QStringList({"usuario", "passtra", "es"}));
+        // Both boards stack above the bare screen; each "Cerrar" removes one.
+        QTRY_COMPARE(rig.nav()->depth(), 3);
+        Avisero* board = rig.topBoard();
+        QVERIFY(board);
+        QCOMPARE(board->titleLine()->text(), QStringLiteral("Aviso"));
+        QVERIFY(board->message()->toPlainText().contains(QStringLiteral("Hola equipo")));
+        QTest::mouseClick(board->closeButton(), Qt::LeftButton);
+        QCOMPARE(rig.nav()->depth(), 2);
+        QTest::mouseClick(rig.topBoard()->closeButton(), Qt::LeftButton);
+        QCOMPARE(rig.nav()->top(), rig.screen.data());
+    }
+
+    void noticeReplies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("never");
+        QTest::addColumn<QString>("message"); // "" = nothing shown
+        QTest::addColumn<bool>("board");
+        QTest::newRow("no notice") << QByteArray(R"({"respuesta":"0"})") << false << "" << false;
+        QTest::newRow("number 1") << QByteArray(R"({"respuesta":1})") << false << "" << false;
+        QTest::newRow("no respuesta") << QByteArray(R"({"titulo":"x"})") << false << "" << false;
+        QTest::newRow("bad colours and missing members")
+            << QByteArray(R"({"respuesta":"1","coltit":"zz","fondotit":5})") << false << ""
+            << true;
+        QTest::newRow("not json") << QByteArray("<html>") << false
+                                  << "Respuesta no válida del servidor" << false;
+        QTest::newRow("array") << QByteArray("[1]") << false << "Respuesta no válida del servidor"
+                               << false;
+        QTest::newRow("time-out") << QByteArray() << true << "Connection Timeout" << false;
+    }
+
+    void noticeReplies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, never);
+        QFETCH(QString, message);
+        QFETCH(bool, board);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.on(kUpload, Behaviour::reply("1"));
+        Behaviour notice = Behaviour::reply(body, "application/json");
+        notice.neverAnswer = never;
+        server.on(kNotice, notice);
+        Rig rig(server.baseUrl());
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
+        QTRY_COMPARE(server.requestsFor(kNotice).size(), 1);
+        if (never)
+            QTest::qWait(600); // the shortened request time-out
+        else
+            QTest::qWait(100);
+        if (board) {
+            QTRY_VERIFY(rig.topBoard());
+            QCOMPARE(rig.topBoard()->titleLine()->text(), QString());
+            // Closing the board shows the success message again.
+            QTest::mouseClick(rig.topBoard()->closeButton(), Qt::LeftButton);
+        } else {
+            QVERIFY(!rig.topBoard());
+        }
+        if (message.isEmpty()) {
+            QCOMPARE(rig.terminal->topMessage(),
+                     QStringLiteral("Tu Entrada se registró correctamente"));
+        } else {
+            QTRY_VERIFY(rig.terminal->topMessage().startsWith(message));
+            // The registration stays: the success message is still below.
+            QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+            QCOMPARE(rig.terminal->topMessage(),
+                     QStringLiteral("Tu Entrada se registró correctamente"));
+        }
+    }
+
+    void backEndsTheApplication()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Rig rig(server.baseUrl());
+        QVERIFY(rig.openReady());
+        const int releases = rig.fakes.camera.releases;
+        QVERIFY(!rig.nav()->back());
+        QCOMPARE(rig.fakes.lifecycle.exitRequests, 1);
+        QCOMPARE(rig.fakes.camera.releases, releases + 1);
+        QCOMPARE(rig.nav()->top(), rig.screen.data());
+    }
+
+    void disposalReleasesTheCameraAndIgnoresLateReplies()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Behaviour slow = Behaviour::reply("1##Ana");
+        slow.delayMs = 150;
+        server.on(kWorkerCheck, slow);
+        Rig rig(server.baseUrl());
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+        QTRY_COMPARE(server.requestsFor(kWorkerCheck).size(), 1);
+        rig.nav()->replaceAll(new QWidget);
+        flushDeletes();
+        QVERIFY(!rig.screen);
+        QTRY_COMPARE(rig.fakes.camera.controllersAlive, 0);
+        QTRY_COMPARE(server.answeredCount(), 1);
+        QTest::qWait(50);
+        QCOMPARE(rig.nav()->depth(), 1); // no confirmation opened for a screen that is gone
+    }
+
+private:
+    LocalService service_;
+};
+
+QTEST_MAIN(TestCompleto)
+#include "tst_completo.moc"

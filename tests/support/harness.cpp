@@ -1,0 +1,86 @@
+#include "support/harness.h"
+
+#include "ui/style.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+namespace vt::testing {
+
+Timings fastTimings()
+{
+    Timings t;
+    t.requestTimeout = std::chrono::milliseconds(400);
+    t.pictureDelay = std::chrono::milliseconds(5);
+    t.cameraReleaseWait = std::chrono::milliseconds(5);
+    t.overlayDismissDelay = std::chrono::milliseconds(30);
+    return t;
+}
+
+void clearStoredSettings()
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
+                       QStringLiteral("Velmora Team"));
+    settings.clear();
+    settings.sync();
+}
+
+void storeSettings(const QMap<QString, QString>& values)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
+                       QStringLiteral("Velmora Team"));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+}
+
+namespace {
+TerminalOptions optionsFor(const QUrl& base, const Platform& platform, const Timings& timings)
+{
+    style::loadFonts();
+    TerminalOptions options;
+    options.serviceBase = base;
+    options.privacyUrl = QUrl(base.toString() + QStringLiteral("/privacidad.php"));
+    options.profilePhotoUrl = QUrl(base.toString() + QStringLiteral("/imagenes/foto-perfil.png"));
+    options.platform = platform;
+    options.timings = timings;
+    return options;
+}
+} // namespace
+
+TestTerminal::TestTerminal(const QUrl& serviceBase, const Platform& platform, const Timings& timings)
+    : terminal_(optionsFor(serviceBase, platform, timings))
+{
+}
+
+TestTerminal::~TestTerminal() = default;
+
+void TestTerminal::start()
+{
+    window()->prepare();
+    terminal_.start();
+}
+
+DialogBox* TestTerminal::topDialog() const { return qobject_cast<DialogBox*>(navigator()->top()); }
+
+QString TestTerminal::topMessage() const { return messageText(topDialog()); }
+
+bool TestTerminal::clickDialogButton(const QString& text) const
+{
+    DialogBox* dialog = topDialog();
+    QPushButton* button = dialog ? dialog->button(text) : nullptr;
+    if (!button)
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace vt::testing

@@ -1,0 +1,54 @@
+#pragma once
+#include "app/context.h"
+#include "app/mainwindow.h"
+#include "app/terminal.h"
+#include "ui/dialogs.h"
+#include "ui/navigator.h"
+#include "ui/overlay.h"
+
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+namespace vt::testing {
+
+// Waits of the terminal shortened for tests (the 90 s time-out becomes milliseconds).
+Timings fastTimings();
+
+// Empties the per-user store of the test process (each test executable has its own folder).
+void clearStoredSettings();
+// Writes the given keys into the per-user store.
+void storeSettings(const QMap<QString, QString>& values);
+
+// A whole terminal in an offscreen window, with the given platform and service address.
+class TestTerminal {
+public:
+    explicit TestTerminal(const QUrl& serviceBase, const Platform& platform = {},
+                          const Timings& timings = fastTimings());
+    ~TestTerminal();
+
+    Terminal& terminal() { return terminal_; }
+    AppContext& context() { return terminal_.context(); }
+    MainWindow* window() const { return terminal_.window(); }
+    Navigator* navigator() const { return terminal_.window()->navigator(); }
+    OverlayHost* overlay() const { return terminal_.window()->overlay(); }
+
+    // Shows the window and opens "/home".
+    void start();
+
+    template <class T> T* top() const { return qobject_cast<T*>(navigator()->top()); }
+    // The dialog on top of the stack, if the top route is one.
+    DialogBox* topDialog() const;
+    // The text of the message dialog on top, or "" when the top route is not one.
+    QString topMessage() const;
+    // Clicks the button of the top dialog with that text; false when there is none.
+    bool clickDialogButton(const QString& text) const;
+
+private:
+    Terminal terminal_;
+};
+
+// Lets posted deletions run, so removed routes are really gone.
+void flushDeletes();
+
+} // namespace vt::testing

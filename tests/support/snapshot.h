@@ -1,0 +1,11 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+
+namespace vt::testing {
+
+// Renders a widget offscreen to <build>/snapshots/<name>.png and returns the file's path.
+QString saveSnapshot(QWidget* widget, const QString& name);
+
+} // namespace vt::testing
