@@ -127,6 +127,8 @@ void PreviewBox::paintEvent(QPaintEvent*)
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     p.fillPath(box, Qt::white);
+    p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+    p.drawPath(box); // the box stays visible on the white page
     p.setClipPath(box);
     auto cover = [&](const QImage& image) {
         const QSize size = image.size().scaled(this->size(), Qt::KeepAspectRatioByExpanding);

@@ -1,0 +1,68 @@
+// Renders the clock-in screen in its main states to <build>/snapshots/clockin_*.png.
+#include "clockin/avisero.h"
+#include "clockin/clockin.h"
+#include "support/fakes.h"
+#include "support/harness.h"
+#include "support/scriptedserver.h"
+#include "support/snapshot.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vt;
+using namespace vt::testing;
+
+class SnapClockIn : public QObject {
+    Q_OBJECT
+
+private slots:
+    void states()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on("confirmar_trabajador.php", Behaviour::reply("1##María López"));
+        server.on("subir_media.php", Behaviour::reply("1"));
+        Behaviour notice = Behaviour::reply(
+            R"({"respuesta":"1","titulo":"Aviso de la semana","coltit":"#ffffff","fondotit":"#033f75",)"
+            R"("mensaje":"<p>Recuerda registrar tu <b>Entrada</b> y tu <b>Salida</b>.</p>)"
+            R"(<ul><li>Lunes: inventario</li><li>Viernes: junta general</li></ul>"})",
+            "application/json");
+        notice.delayMs = 300;
+        server.on("avisero.php", notice);
+        clearStoredSettings();
+        storeSettings({{"usuario", "empresa-demo"},
+                       {"tipo_checador", "1"},
+                       {"sucursal", "12"},
+                       {"nsucursal", "Sucursal Peñón"}});
+        FakePlatform fakes;
+        fakes.camera.addCamera("Cámara integrada");
+        fakes.geolocation.manualPositions = true;
+        TestTerminal terminal(server.baseUrl(), fakes.platform());
+        terminal.window()->prepare();
+        terminal.navigator()->replaceAllNamed("/completo");
+        auto* screen = terminal.top<Completo>();
+        QVERIFY(screen);
+        saveSnapshot(terminal.window(), "clockin_loading");
+        QTRY_VERIFY(!screen->state().loading);
+        QTRY_COMPARE(fakes.geolocation.pendingPositions(), 1);
+        saveSnapshot(terminal.window(), "clockin_locating");
+        fakes.geolocation.answerPositions();
+        QTRY_VERIFY(screen->state().camera && screen->state().camera->isInitialized());
+        QTest::keyClicks(screen->passwordField(), "123456");
+        saveSnapshot(terminal.window(), "clockin_ready");
+        QTest::mouseClick(screen->entradaButton(), Qt::LeftButton);
+        QTRY_VERIFY(terminal.topDialog());
+        QTest::qWait(20);
+        saveSnapshot(terminal.window(), "clockin_confirmation");
+        QVERIFY(terminal.clickDialogButton("Aceptar"));
+        QTRY_COMPARE(terminal.topMessage(), QString("Tu Entrada se registró correctamente"));
+        saveSnapshot(terminal.window(), "clockin_success");
+        QTRY_VERIFY(terminal.top<Avisero>());
+        QTest::qWait(20);
+        saveSnapshot(terminal.window(), "clockin_notice");
+    }
+};
+
+QTEST_MAIN(SnapClockIn)
+#include "snap_clockin.moc"
