@@ -22,7 +22,8 @@ struct ServiceReply {
     enum class Status { Ok, TimedOut, Failed };
     Status status = Status::Failed;
     QString text;  // decoded body when Ok
-    QString error; // the client's own description of the failure otherwise
+    QString error; // the client's own description of the failure otherwise ("Connection
+                   // Timeout" for a time-out); never holds field values
 
     bool ok() const { return status == Status::Ok; }
     // The text a caller shows: the body, "Connection Timeout" or "Http Connection Error".
@@ -32,13 +33,15 @@ struct ServiceReply {
 // Address rule: base + "/velmorateam/php/" + script.
 QUrl scriptUrl(const QUrl& base, const QString& script);
 
-// Form-encoded POST requests to the service scripts. Every callback runs on the UI thread and
-// only while `context` is alive; a reply that arrives after the context is gone is dropped.
+// Form-encoded POST requests to the service scripts. Every callback runs on the UI thread, at
+// most once, from the event loop (never inside the call that started the request), and only while
+// `context` is alive; a reply that arrives after the context is gone is dropped. A null context
+// ties the callback to the client instead. Destroying the client drops its pending callbacks.
 class ServiceClient : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        bool timeLimit = true; // the whole exchange is limited to timeout()
+        bool timeLimit = true; // the whole exchange is limited to timeout(); false: no limit
     };
 
     ServiceClient(QUrl base, std::chrono::milliseconds timeout, QObject* parent = nullptr);
@@ -54,8 +57,8 @@ public:
               std::function<void(const QString&)> done);
 
     // The same exchange, reporting how it ended, for callers with failure handling of their own.
-    void request(const QString& script, const FormFields& fields, Options options,
-                 QObject* context, std::function<void(const ServiceReply&)> done);
+    void request(const QString& script, const FormFields& fields, Options options, QObject* context,
+                 std::function<void(const ServiceReply&)> done);
 
     QNetworkAccessManager* network() const { return network_; }
 
@@ -74,8 +77,9 @@ public:
     explicit UploadClient(QUrl base, QObject* parent = nullptr);
     ~UploadClient() override;
 
-    // Text parts in order, then a "file" part streamed from filePath, named after the text
-    // after its last "/". A file that cannot be read fails with the file system's description.
+    // Text parts in order, then a "file" part (application/octet-stream) streamed from
+    // filePath, named after the text after its last "/". A file that cannot be opened fails with
+    // the file system's description and sends nothing. Callbacks as for ServiceClient.
     void upload(const QString& script, const FormFields& parts, const QString& filePath,
                 QObject* context, std::function<void(const ServiceReply&)> done);
 

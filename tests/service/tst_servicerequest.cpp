@@ -1,0 +1,415 @@
+#include "service/request.h"
+#include "support/scriptedserver.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using vt::FormFields;
+using vt::ServiceClient;
+using vt::ServiceReply;
+using vt::testing::Behaviour;
+using vt::testing::ScriptedServer;
+
+namespace {
+
+enum class Target { Server, RefusedPort, UnresolvableHost };
+
+// A port on which nothing listens.
+quint16 closedPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 1;
+    return probe.serverPort(); // closed again when probe goes
+}
+
+Behaviour dribbling(int bytes, int everyMs) {
+    Behaviour behaviour = Behaviour::reply(QByteArray(bytes, 'x'));
+    behaviour.dribbleMs = everyMs;
+    return behaviour;
+}
+
+Behaviour delayed(Behaviour behaviour, int delayMs) {
+    behaviour.delayMs = delayMs;
+    return behaviour;
+}
+
+// Collects the replies of one client; the context is what the callbacks are tied to.
+struct Recorder {
+    QObject context;
+    QList<ServiceReply> replies;
+
+    std::function<void(const ServiceReply&)> callback() {
+        return [this](const ServiceReply& reply) { replies << reply; };
+    }
+};
+
+} // namespace
+
+class TestServiceRequest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void scriptUrl_data();
+    void scriptUrl();
+    void splitFields_data();
+    void splitFields();
+    void positionText_data();
+    void positionText();
+
+    void fieldsOnTheWire_data();
+    void fieldsOnTheWire();
+    void charset_data();
+    void charset();
+    void faults_data();
+    void faults();
+    void noTimeLimit();
+    void postGivesShownText();
+    void contextDestroyedBeforeReply();
+    void clientDestroyedBeforeReply();
+    void callbackMayDeleteClient();
+
+private:
+    ScriptedServer server_;
+};
+
+void TestServiceRequest::initTestCase() {
+    QVERIFY(server_.listen());
+}
+
+void TestServiceRequest::scriptUrl_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no slash") << "http://127.0.0.1:8787"
+                              << "http://127.0.0.1:8787/velmorateam/php/ingresar.php";
+    QTest::newRow("slash") << "http://127.0.0.1:8787/"
+                           << "http://127.0.0.1:8787/velmorateam/php/ingresar.php";
+    QTest::newRow("https host") << "https://servicio.example.com"
+                                << "https://servicio.example.com/velmorateam/php/ingresar.php";
+}
+
+void TestServiceRequest::scriptUrl() {
+    QFETCH(QString, base);
+    QFETCH(QString, expected);
+    QCOMPARE(vt::scriptUrl(QUrl(base), QStringLiteral("ingresar.php")).toString(), expected);
+}
+
+void TestServiceRequest::splitFields_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("success") << "1##Empresa##0xff033f75"
+                             << QStringList{"1", "Empresa", "0xff033f75"};
+    QTest::newRow("trailing empty") << "1##" << QStringList{"1", ""};
+    QTest::newRow("inner empty") << "1####x" << QStringList{"1", "", "x"};
+    QTest::newRow("message") << "abc" << QStringList{"abc"};
+    QTest::newRow("single hash") << "a#b" << QStringList{"a#b"};
+    QTest::newRow("empty") << "" << QStringList{""};
+}
+
+void TestServiceRequest::splitFields() {
+    QFETCH(QString, reply);
+    QFETCH(QStringList, fields);
+    QCOMPARE(vt::splitFields(reply), fields);
+}
+
+void TestServiceRequest::positionText_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 20.0 << "20.0";
+    QTest::newRow("negative whole") << -99.0 << "-99.0";
+    QTest::newRow("zero") << 0.0 << "0.0";
+    QTest::newRow("longitude") << -58.3816 << "-58.3816";
+    QTest::newRow("latitude") << -34.6037 << "-34.6037";
+    QTest::newRow("long fraction") << 19.432607944234 << "19.432607944234";
+    QTest::newRow("shortest round trip") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("one millionth") << 1e-6 << "0.000001";
+    QTest::newRow("just above a millionth") << 1.5e-6 << "0.0000015";
+    QTest::newRow("ten millionth") << 1e-7 << "1e-7";
+    QTest::newRow("tiny fraction") << 1.5e-7 << "1.5e-7";
+    QTest::newRow("tiny negative") << -2.5e-8 << "-2.5e-8";
+    QTest::newRow("very tiny") << 1e-300 << "1e-300";
+    QTest::newRow("large") << 1e21 << "1000000000000000000000.0";
+    QTest::newRow("half") << 0.5 << "0.5";
+    QTest::newRow("180") << 180.0 << "180.0";
+}
+
+void TestServiceRequest::positionText() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(vt::positionText(value), text);
+    QCOMPARE(text.toDouble(), value); // reads back as the same value
+}
+
+void TestServiceRequest::fieldsOnTheWire_data() {
+    QTest::addColumn<FormFields>("fields");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("order kept") << FormFields{{"usuario", "empresa1"},
+                                              {"password", "secreto"},
+                                              {"es", "1"}}
+                                << QByteArray("usuario=empresa1&password=secreto&es=1");
+    QTest::newRow("reversed order")
+        << FormFields{{"es", "1"}, {"usuario", "empresa1"}} << QByteArray("es=1&usuario=empresa1");
+    QTest::newRow("plus ampersand equals")
+        << FormFields{{"password", "a+b&c=d"}} << QByteArray("password=a%2Bb%26c%3Dd");
+    QTest::newRow("spaces and accents")
+        << FormFields{{"nombre", "José Peñón"}, {"clave", " x "}}
+        << QByteArray("nombre=Jos%C3%A9%20Pe%C3%B1%C3%B3n&clave=%20x%20");
+    QTest::newRow("empty values") << FormFields{{"usuario", ""}, {"passtrabus", ""}}
+                                  << QByteArray("usuario=&passtrabus=");
+    QTest::newRow("unreserved kept") << FormFields{{"v", "aZ09-._~"}} << QByteArray("v=aZ09-._~");
+    QTest::newRow("no fields") << FormFields{} << QByteArray();
+}
+
+void TestServiceRequest::fieldsOnTheWire() {
+    QFETCH(FormFields, fields);
+    QFETCH(QByteArray, body);
+    server_.clearRequests();
+    server_.on("prueba.php", Behaviour::reply("ok"));
+    ServiceClient client(server_.baseUrl(), 10s);
+    Recorder recorder;
+    client.request("prueba.php", fields, {}, &recorder.context, recorder.callback());
+    QTRY_COMPARE(recorder.replies.size(), 1);
+    QCOMPARE(recorder.replies.at(0).text, QStringLiteral("ok"));
+
+    QCOMPARE(server_.requests().size(), 1);
+    const auto request = server_.lastRequest();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.path, QStringLiteral("/velmorateam/php/prueba.php"));
+    QCOMPARE(request.body, body);
+    QCOMPARE(request.form, fields);
+    QVERIFY(request.header("Content-Type").startsWith("application/x-www-form-urlencoded"));
+    // Only the client's standard headers and the form's own.
+    const QList<QByteArray> allowed{"host",       "content-type",    "content-length",
+                                    "connection", "accept-encoding", "accept-language",
+                                    "user-agent"};
+    for (const auto& header : request.headers)
+        QVERIFY2(allowed.contains(header.first.toLower()), header.first.constData());
+}
+
+void TestServiceRequest::charset_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<ServiceReply::Status>("status");
+    QTest::addColumn<QString>("shown");
+
+    const QString penon = QStringLiteral("Peñón");
+    const QByteArray latin1 = "Pe\xf1\xf3n";
+    const QByteArray utf8 = "Pe\xc3\xb1\xc3\xb3n";
+    using S = ServiceReply::Status;
+    QTest::newRow("utf-8 declared")
+        << utf8 << QByteArray("text/html; charset=utf-8") << S::Ok << penon;
+    QTest::newRow("utf-8 quoted") << utf8 << QByteArray("text/plain;charset=\"UTF-8\"") << S::Ok
+                                  << penon;
+    QTest::newRow("latin-1 declared")
+        << latin1 << QByteArray("text/html; charset=ISO-8859-1") << S::Ok << penon;
+    QTest::newRow("no charset: latin-1") << latin1 << QByteArray("text/html") << S::Ok << penon;
+    QTest::newRow("no content type: latin-1") << latin1 << QByteArray() << S::Ok << penon;
+    QTest::newRow("unknown charset: latin-1")
+        << latin1 << QByteArray("text/html; charset=x-no-such-charset") << S::Ok << penon;
+    QTest::newRow("utf-8 bytes read as latin-1")
+        << utf8 << QByteArray("text/html") << S::Ok << QStringLiteral("PeÃ±Ã³n");
+    QTest::newRow("utf-8 declared, invalid bytes")
+        << latin1 << QByteArray("text/html; charset=utf-8") << S::Failed
+        << vt::kHttpConnectionError;
+    QTest::newRow("utf-8 declared, cut sequence")
+        << QByteArray("abc\xc3") << QByteArray("text/html; charset=utf-8") << S::Failed
+        << vt::kHttpConnectionError;
+    QTest::newRow("empty body") << QByteArray() << QByteArray("text/html; charset=utf-8") << S::Ok
+                                << QString();
+    QTest::newRow("json reply as text")
+        << QByteArray("{\"respuesta\":\"1\"}") << QByteArray("application/json") << S::Ok
+        << QStringLiteral("{\"respuesta\":\"1\"}");
+}
+
+void TestServiceRequest::charset() {
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+    QFETCH(ServiceReply::Status, status);
+    QFETCH(QString, shown);
+
+    server_.on("charset.php", Behaviour::reply(body, contentType));
+    ServiceClient client(server_.baseUrl(), 10s);
+    Recorder recorder;
+    client.request("charset.php", {}, {}, &recorder.context, recorder.callback());
+    QTRY_COMPARE(recorder.replies.size(), 1);
+    const ServiceReply& reply = recorder.replies.at(0);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.shownText(), shown);
+    if (status == ServiceReply::Status::Failed)
+        QVERIFY(!reply.error.isEmpty());
+}
+
+void TestServiceRequest::faults_data() {
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<Behaviour>("behaviour");
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<ServiceReply::Status>("status");
+    QTest::addColumn<QString>("shown");
+
+    using S = ServiceReply::Status;
+    Behaviour never;
+    never.neverAnswer = true;
+    Behaviour closed;
+    closed.closeWithoutAnswer = true;
+    const QString timeout = vt::kConnectionTimeout;
+    const QString error = vt::kHttpConnectionError;
+
+    QTest::newRow("never answers") << Target::Server << never << 150 << S::TimedOut << timeout;
+    QTest::newRow("answers after the limit")
+        << Target::Server << delayed(Behaviour::reply("1##tarde"), 600) << 150 << S::TimedOut
+        << timeout;
+    QTest::newRow("answers before the limit")
+        << Target::Server << delayed(Behaviour::reply("1##a tiempo"), 50) << 3000 << S::Ok
+        << QStringLiteral("1##a tiempo");
+    QTest::newRow("dribbles past the limit")
+        << Target::Server << dribbling(100, 20) << 150 << S::TimedOut << timeout;
+    QTest::newRow("closed without answer")
+        << Target::Server << closed << 10000 << S::Failed << error;
+    QTest::newRow("refused port") << Target::RefusedPort << Behaviour() << 10000 << S::Failed
+                                  << error;
+    QTest::newRow("unresolvable host")
+        << Target::UnresolvableHost << Behaviour() << 10000 << S::Failed << error;
+    QTest::newRow("500 with a body")
+        << Target::Server << Behaviour::reply("Error interno", "text/plain", 500) << 10000 << S::Ok
+        << QStringLiteral("Error interno");
+    QTest::newRow("404 with a body")
+        << Target::Server << Behaviour::reply("No existe", "text/plain", 404) << 10000 << S::Ok
+        << QStringLiteral("No existe");
+}
+
+void TestServiceRequest::faults() {
+    QFETCH(Target, target);
+    QFETCH(Behaviour, behaviour);
+    QFETCH(int, limitMs);
+    QFETCH(ServiceReply::Status, status);
+    QFETCH(QString, shown);
+
+    QUrl base = server_.baseUrl();
+    if (target == Target::RefusedPort)
+        base = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    else if (target == Target::UnresolvableHost)
+        base = QUrl(QStringLiteral("http://nonexistent.invalid"));
+    server_.on("falla.php", behaviour);
+
+    ServiceClient client(base, std::chrono::milliseconds(limitMs));
+    Recorder recorder;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    client.request("falla.php", {{"usuario", "u"}}, {}, &recorder.context, recorder.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 1, 15000);
+    const qint64 took = elapsed.elapsed();
+    const ServiceReply reply = recorder.replies.at(0);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.shownText(), shown);
+    if (status != ServiceReply::Status::Ok)
+        QVERIFY(!reply.error.isEmpty());
+    if (status == ServiceReply::Status::TimedOut) {
+        // The whole exchange is limited: a time-out comes at the limit, not later.
+        QVERIFY2(took >= limitMs - 20, QByteArray::number(took).constData());
+        QVERIFY2(took < limitMs + 2000, QByteArray::number(took).constData());
+    }
+    // Whatever the server does later, the callback has run exactly once.
+    QTest::qWait(status == ServiceReply::Status::TimedOut ? 700 : 50);
+    QCOMPARE(recorder.replies.size(), 1);
+}
+
+void TestServiceRequest::noTimeLimit() {
+    server_.on("lento.php", delayed(Behaviour::reply("1##lento"), 400));
+    Behaviour slowDribble = dribbling(10, 40);
+    server_.on("goteo.php", slowDribble);
+    ServiceClient client(server_.baseUrl(), 100ms);
+    Recorder recorder;
+    ServiceClient::Options options;
+    options.timeLimit = false;
+    client.request("lento.php", {}, options, &recorder.context, recorder.callback());
+    client.request("goteo.php", {}, options, &recorder.context, recorder.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 2, 10000);
+    QStringList texts;
+    for (const auto& reply : recorder.replies) {
+        QCOMPARE(reply.status, ServiceReply::Status::Ok);
+        texts << reply.text;
+    }
+    texts.sort();
+    QCOMPARE(texts, (QStringList{"1##lento", "xxxxxxxxxx"}));
+}
+
+void TestServiceRequest::postGivesShownText() {
+    server_.on("ingresar.php", Behaviour::reply("1##Empresa##0xff033f75"));
+    Behaviour never;
+    never.neverAnswer = true;
+    server_.on("nunca.php", never);
+    ServiceClient client(server_.baseUrl(), 150ms);
+    ServiceClient refused(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())), 10s);
+    QObject context;
+    QMap<QString, QString> texts;
+    auto keep = [&texts](const QString& key) {
+        return [&texts, key](const QString& text) { texts.insert(key, text); };
+    };
+    client.post("ingresar.php", {{"usuario", "u"}}, &context, keep("ok"));
+    client.post("nunca.php", {}, &context, keep("timeout"));
+    refused.post("ingresar.php", {}, &context, keep("error"));
+    QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 3, 10000);
+    QCOMPARE(texts.value("ok"), QStringLiteral("1##Empresa##0xff033f75"));
+    QCOMPARE(texts.value("timeout"), vt::kConnectionTimeout);
+    QCOMPARE(texts.value("error"), vt::kHttpConnectionError);
+}
+
+void TestServiceRequest::contextDestroyedBeforeReply() {
+    server_.on("tarde.php", delayed(Behaviour::reply("1##x"), 200));
+    ServiceClient client(server_.baseUrl(), 10s);
+    QSignalSpy replied(&server_, &ScriptedServer::replied);
+    int calls = 0;
+    auto context = std::make_unique<QObject>();
+    client.request("tarde.php", {}, {}, context.get(), [&calls](const ServiceReply&) { ++calls; });
+    client.post("tarde.php", {}, context.get(), [&calls](const QString&) { ++calls; });
+    QTest::qWait(50);
+    context.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(replied.size(), 2, 5000);
+    QTest::qWait(100);
+    QCOMPARE(calls, 0);
+    // The client goes on working for others.
+    Recorder recorder;
+    server_.on("tarde.php", Behaviour::reply("1##y"));
+    client.request("tarde.php", {}, {}, &recorder.context, recorder.callback());
+    QTRY_COMPARE(recorder.replies.size(), 1);
+    QCOMPARE(recorder.replies.at(0).text, QStringLiteral("1##y"));
+}
+
+void TestServiceRequest::clientDestroyedBeforeReply() {
+    server_.on("tarde.php", delayed(Behaviour::reply("1##x"), 100));
+    Behaviour never;
+    never.neverAnswer = true;
+    server_.on("nunca.php", never);
+    Recorder recorder;
+    auto client = std::make_unique<ServiceClient>(server_.baseUrl(), 50ms);
+    client->request("tarde.php", {}, {}, &recorder.context, recorder.callback());
+    client->request("nunca.php", {}, {}, &recorder.context, recorder.callback());
+    client->request("nunca.php", {}, {}, nullptr, recorder.callback());
+    QTest::qWait(20);
+    client.reset();
+    QTest::qWait(300);
+    QCOMPARE(recorder.replies.size(), 0);
+}
+
+void TestServiceRequest::callbackMayDeleteClient() {
+    server_.on("ingresar.php", Behaviour::reply("1##x"));
+    QPointer<ServiceClient> client = new ServiceClient(server_.baseUrl(), 10s);
+    QString text;
+    QObject context;
+    client->post("ingresar.php", {}, &context, [&client, &text](const QString& reply) {
+        text = reply;
+        delete client.data();
+    });
+    QTRY_COMPARE(text, QStringLiteral("1##x"));
+    QVERIFY(client.isNull());
+}
+
+QTEST_GUILESS_MAIN(TestServiceRequest)
+#include "tst_servicerequest.moc"

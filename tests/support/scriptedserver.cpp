@@ -1,0 +1,530 @@
+#include "support/scriptedserver.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace vt::testing {
+
+namespace {
+
+constexpr qsizetype kMaxHead = 64 * 1024;
+constexpr qsizetype kMaxBody = 256 * 1024 * 1024;
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+QByteArray findHeader(const Headers& headers, const QByteArray& name) {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+Headers parseHeaderLines(const QList<QByteArray>& lines) {
+    Headers headers;
+    for (const QByteArray& line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    return headers;
+}
+
+// Parameters of a header value such as `form-data; name="a;b"; filename=x`, names lower case.
+QList<QPair<QByteArray, QByteArray>> headerParameters(const QByteArray& value) {
+    QList<QPair<QByteArray, QByteArray>> params;
+    qsizetype i = value.indexOf(';');
+    if (i < 0)
+        return params;
+    ++i;
+    const qsizetype n = value.size();
+    while (i < n) {
+        while (i < n && (value[i] == ' ' || value[i] == '\t' || value[i] == ';'))
+            ++i;
+        const qsizetype nameStart = i;
+        while (i < n && value[i] != '=' && value[i] != ';')
+            ++i;
+        const QByteArray name = value.mid(nameStart, i - nameStart).trimmed().toLower();
+        QByteArray paramValue;
+        if (i < n && value[i] == '=') {
+            ++i;
+            while (i < n && (value[i] == ' ' || value[i] == '\t'))
+                ++i;
+            if (i < n && value[i] == '"') {
+                ++i;
+                while (i < n && value[i] != '"') {
+                    if (value[i] == '\\' && i + 1 < n)
+                        ++i;
+                    paramValue += value[i];
+                    ++i;
+                }
+                if (i < n)
+                    ++i; // closing quote
+                while (i < n && value[i] != ';')
+                    ++i;
+            } else {
+                const qsizetype valueStart = i;
+                while (i < n && value[i] != ';')
+                    ++i;
+                paramValue = value.mid(valueStart, i - valueStart).trimmed();
+            }
+        }
+        if (!name.isEmpty())
+            params.append({name, paramValue});
+    }
+    return params;
+}
+
+std::optional<QByteArray> parameter(const QByteArray& headerValue, const QByteArray& name) {
+    for (const auto& [key, value] : headerParameters(headerValue))
+        if (key == name)
+            return value;
+    return std::nullopt;
+}
+
+QByteArray mediaTypeOf(const QByteArray& contentType) {
+    const qsizetype semicolon = contentType.indexOf(';');
+    return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
+}
+
+QList<QPair<QString, QString>> parseForm(const QByteArray& body) {
+    QList<QPair<QString, QString>> fields;
+    if (body.isEmpty())
+        return fields;
+    for (QByteArray piece : body.split('&')) {
+        piece.replace('+', ' ');
+        const qsizetype equals = piece.indexOf('=');
+        const QByteArray name = equals < 0 ? piece : piece.left(equals);
+        const QByteArray value = equals < 0 ? QByteArray() : piece.mid(equals + 1);
+        fields.append({QString::fromUtf8(QByteArray::fromPercentEncoding(name)),
+                       QString::fromUtf8(QByteArray::fromPercentEncoding(value))});
+    }
+    return fields;
+}
+
+QList<ReceivedPart> parseMultipart(const QByteArray& body, const QByteArray& boundary) {
+    QList<ReceivedPart> parts;
+    if (boundary.isEmpty())
+        return parts;
+    const QByteArray delimiter = "--" + boundary;
+    const QByteArray nextDelimiter = "\r\n" + delimiter;
+    qsizetype pos = body.indexOf(delimiter);
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            break; // closing delimiter
+        // Rest of the delimiter line.
+        const qsizetype lineEnd = body.indexOf("\r\n", pos);
+        if (lineEnd < 0)
+            break;
+        pos = lineEnd + 2;
+        qsizetype contentStart;
+        Headers headers;
+        if (body.mid(pos, 2) == "\r\n") {
+            contentStart = pos + 2;
+        } else {
+            const qsizetype headEnd = body.indexOf("\r\n\r\n", pos);
+            if (headEnd < 0)
+                break;
+            headers = parseHeaderLines(body.mid(pos, headEnd - pos).split('\n'));
+            contentStart = headEnd + 4;
+        }
+        const qsizetype next = body.indexOf(nextDelimiter, contentStart);
+        if (next < 0)
+            break;
+        ReceivedPart part;
+        part.headers = headers;
+        part.body = body.mid(contentStart, next - contentStart);
+        part.contentType = findHeader(headers, "Content-Type");
+        const QByteArray disposition = findHeader(headers, "Content-Disposition");
+        part.name = parameter(disposition, "name").value_or(QByteArray());
+        if (const auto filename = parameter(disposition, "filename")) {
+            part.filename = *filename;
+            part.hasFilename = true;
+        }
+        parts.append(part);
+        pos = next + 2;
+    }
+    return parts;
+}
+
+QByteArray reasonPhrase(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+// Decodes a chunked body starting at `from`. Returns false while incomplete; `end` is the offset
+// after the last chunk and its trailers.
+bool dechunk(const QByteArray& buffer, qsizetype from, QByteArray* body, qsizetype* end,
+             bool* malformed) {
+    qsizetype pos = from;
+    QByteArray out;
+    for (;;) {
+        const qsizetype lineEnd = buffer.indexOf("\r\n", pos);
+        if (lineEnd < 0)
+            return false;
+        QByteArray sizeText = buffer.mid(pos, lineEnd - pos);
+        const qsizetype semicolon = sizeText.indexOf(';');
+        if (semicolon >= 0)
+            sizeText.truncate(semicolon);
+        bool ok = false;
+        const qlonglong size = sizeText.trimmed().toLongLong(&ok, 16);
+        if (!ok || size < 0 || size > kMaxBody) {
+            *malformed = true;
+            return false;
+        }
+        pos = lineEnd + 2;
+        if (size == 0) {
+            // Trailers up to an empty line.
+            for (;;) {
+                const qsizetype trailerEnd = buffer.indexOf("\r\n", pos);
+                if (trailerEnd < 0)
+                    return false;
+                const bool empty = trailerEnd == pos;
+                pos = trailerEnd + 2;
+                if (empty)
+                    break;
+            }
+            *body = out;
+            *end = pos;
+            return true;
+        }
+        if (buffer.size() < pos + size + 2)
+            return false;
+        out += buffer.mid(pos, size);
+        pos += size + 2;
+    }
+}
+
+} // namespace
+
+Behaviour Behaviour::reply(QByteArray body, QByteArray contentType, int status) {
+    Behaviour behaviour;
+    behaviour.body = std::move(body);
+    behaviour.contentType = std::move(contentType);
+    behaviour.status = status;
+    return behaviour;
+}
+
+QByteArray ReceivedRequest::header(const QByteArray& name) const {
+    return findHeader(headers, name);
+}
+
+bool ReceivedRequest::hasHeader(const QByteArray& name) const {
+    for (const auto& entry : headers)
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString ReceivedRequest::field(const QString& name) const {
+    for (const auto& [key, value] : form)
+        if (key == name)
+            return value;
+    return {};
+}
+
+QStringList ReceivedRequest::fieldNames() const {
+    QStringList names;
+    for (const auto& entry : form)
+        names << entry.first;
+    return names;
+}
+
+const ReceivedPart* ReceivedRequest::part(const QByteArray& name) const {
+    for (const ReceivedPart& p : parts)
+        if (p.name == name)
+            return &p;
+    return nullptr;
+}
+
+QList<QByteArray> ReceivedRequest::partNames() const {
+    QList<QByteArray> names;
+    for (const ReceivedPart& p : parts)
+        names << p.name;
+    return names;
+}
+
+ScriptedServer::ScriptedServer(QObject* parent)
+    : QObject(parent)
+    , server_(new QTcpServer(this)) {
+    default_ = Behaviour::reply("Not Found", "text/plain", 404);
+    connect(server_, &QTcpServer::newConnection, this, &ScriptedServer::onNewConnection);
+}
+
+ScriptedServer::~ScriptedServer() {
+    closeConnections();
+    delete server_;
+}
+
+bool ScriptedServer::listen() {
+    return server_->isListening() || server_->listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 ScriptedServer::port() const {
+    return server_->serverPort();
+}
+
+QUrl ScriptedServer::baseUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
+
+void ScriptedServer::on(const QString& script, Behaviour behaviour) {
+    on(script, Responder([behaviour](const ReceivedRequest&) { return behaviour; }));
+}
+
+void ScriptedServer::on(const QString& script, Responder responder) {
+    for (auto& rule : rules_) {
+        if (rule.first == script) {
+            rule.second = std::move(responder);
+            return;
+        }
+    }
+    rules_.append({script, std::move(responder)});
+}
+
+void ScriptedServer::once(const QString& script, Behaviour behaviour) {
+    onceRules_.append({script, std::move(behaviour)});
+}
+
+void ScriptedServer::setDefaultBehaviour(Behaviour behaviour) {
+    default_ = std::move(behaviour);
+}
+
+QList<ReceivedRequest> ScriptedServer::requestsFor(const QString& script) const {
+    QList<ReceivedRequest> found;
+    for (const ReceivedRequest& request : requests_)
+        if (matches(script, request.path))
+            found << request;
+    return found;
+}
+
+ReceivedRequest ScriptedServer::lastRequest() const {
+    return requests_.isEmpty() ? ReceivedRequest() : requests_.constLast();
+}
+
+void ScriptedServer::clearRequests() {
+    requests_.clear();
+    answered_ = 0;
+}
+
+void ScriptedServer::closeConnections() {
+    const QList<QTcpSocket*> sockets = connections_.keys();
+    connections_.clear();
+    for (QTcpSocket* socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+bool ScriptedServer::matches(const QString& script, const QString& path) {
+    if (script.startsWith(QLatin1Char('/')))
+        return path == script;
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1) == script;
+}
+
+Behaviour ScriptedServer::behaviourFor(const ReceivedRequest& request) {
+    for (qsizetype i = 0; i < onceRules_.size(); ++i) {
+        if (matches(onceRules_.at(i).first, request.path)) {
+            return onceRules_.takeAt(i).second;
+        }
+    }
+    // A whole-path rule first, then a last-segment rule.
+    for (const auto& [script, responder] : rules_)
+        if (script.startsWith(QLatin1Char('/')) && matches(script, request.path))
+            return responder(request);
+    for (const auto& [script, responder] : rules_)
+        if (!script.startsWith(QLatin1Char('/')) && matches(script, request.path))
+            return responder(request);
+    return default_;
+}
+
+void ScriptedServer::onNewConnection() {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        connections_.insert(socket, Connection{});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            connections_.remove(socket);
+            socket->disconnect(this);
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
+    }
+}
+
+void ScriptedServer::onReadyRead(QTcpSocket* socket) {
+    auto it = connections_.find(socket);
+    if (it == connections_.end())
+        return;
+    it->buffer += socket->readAll();
+    process(socket);
+}
+
+void ScriptedServer::process(QTcpSocket* socket) {
+    QPointer<QTcpSocket> guard(socket);
+    for (;;) {
+        auto it = connections_.find(socket);
+        if (!guard || it == connections_.end() || it->busy)
+            return;
+        QByteArray& buffer = it->buffer;
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0) {
+            if (buffer.size() > kMaxHead)
+                socket->abort();
+            return;
+        }
+        QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+        for (QByteArray& line : lines)
+            line = line.trimmed();
+        const QList<QByteArray> requestLine = lines.value(0).split(' ');
+        ReceivedRequest request;
+        request.method = requestLine.value(0);
+        request.target = requestLine.value(1);
+        const qsizetype question = request.target.indexOf('?');
+        request.path = QUrl::fromPercentEncoding(question < 0 ? request.target
+                                                              : request.target.left(question));
+        request.headers = parseHeaderLines(lines.mid(1));
+
+        const qsizetype bodyStart = headEnd + 4;
+        qsizetype consumed = bodyStart;
+        if (request.header("Transfer-Encoding").toLower().contains("chunked")) {
+            bool malformed = false;
+            if (!dechunk(buffer, bodyStart, &request.body, &consumed, &malformed)) {
+                if (malformed || buffer.size() > kMaxBody)
+                    socket->abort();
+                return;
+            }
+        } else {
+            bool ok = true;
+            const QByteArray lengthText = request.header("Content-Length");
+            const qlonglong length = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&ok);
+            if (!ok || length < 0 || length > kMaxBody) {
+                socket->abort();
+                return;
+            }
+            if (buffer.size() < bodyStart + length) {
+                if (!it->continueSent &&
+                    request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
+                    it->continueSent = true;
+                    socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+                }
+                return;
+            }
+            request.body = buffer.mid(bodyStart, length);
+            consumed = bodyStart + length;
+        }
+        buffer.remove(0, consumed);
+        it->continueSent = false;
+
+        const QByteArray contentType = request.header("Content-Type");
+        const QByteArray media = mediaTypeOf(contentType);
+        if (media == "application/x-www-form-urlencoded")
+            request.form = parseForm(request.body);
+        else if (media == "multipart/form-data")
+            request.parts =
+                parseMultipart(request.body, parameter(contentType, "boundary").value_or(""));
+
+        requests_.append(request);
+        emit requestReceived(request);
+        if (!guard || !connections_.contains(socket))
+            return;
+        answer(socket, request, behaviourFor(request));
+    }
+}
+
+void ScriptedServer::answer(QTcpSocket* socket, const ReceivedRequest& request,
+                            const Behaviour& behaviour) {
+    if (behaviour.closeWithoutAnswer) {
+        connections_.remove(socket);
+        socket->disconnect(this);
+        socket->disconnectFromHost();
+        socket->deleteLater();
+        return;
+    }
+    Connection& connection = connections_[socket];
+    if (behaviour.neverAnswer) {
+        connection.busy = true;
+        return;
+    }
+    if (behaviour.delayMs > 0 || behaviour.dribbleMs > 0) {
+        connection.busy = true;
+        const QString path = request.path;
+        QTimer::singleShot(behaviour.delayMs, socket, [this, socket, path, behaviour] {
+            writeReply(socket, path, behaviour);
+        });
+        return;
+    }
+    writeReply(socket, request.path, behaviour);
+}
+
+void ScriptedServer::writeReply(QTcpSocket* socket, const QString& path,
+                                const Behaviour& behaviour) {
+    if (!connections_.contains(socket))
+        return; // dropped meanwhile
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(behaviour.status) + ' ' +
+                      reasonPhrase(behaviour.status) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(behaviour.body.size()) + "\r\n";
+    if (!behaviour.contentType.isEmpty())
+        head += "Content-Type: " + behaviour.contentType + "\r\n";
+    for (const auto& [name, value] : behaviour.headers)
+        head += name + ": " + value + "\r\n";
+    head += "Connection: keep-alive\r\n\r\n";
+
+    auto finish = [this, socket, path, status = behaviour.status] {
+        ++answered_;
+        auto it = connections_.find(socket);
+        if (it != connections_.end())
+            it->busy = false;
+        emit replied(path, status);
+        process(socket);
+    };
+
+    if (behaviour.dribbleMs <= 0 || behaviour.body.isEmpty()) {
+        socket->write(head + behaviour.body);
+        finish();
+        return;
+    }
+    socket->write(head);
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = behaviour.body, finish] {
+        socket->write(body.mid(*sent, 1));
+        ++*sent;
+        if (*sent >= body.size()) {
+            timer->stop();
+            timer->deleteLater();
+            finish();
+        }
+    });
+    timer->start(behaviour.dribbleMs);
+}
+
+} // namespace vt::testing
