@@ -1,0 +1,592 @@
+#include "service.h"
+
+#include "images.h"
+#include "passwords.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUuid>
+
+namespace vtserver {
+
+namespace {
+
+using Status = QHttpServerResponse::StatusCode;
+
+constexpr auto kScriptPath = "/velmorateam/php/";
+constexpr auto kOnTimeColour = "#00A000";
+constexpr auto kLateColour = "#D00000";
+constexpr int kMaxPhotoSide = 8000;
+
+// Messages of the service (the terminal shows them as they come).
+const QString kBadLogin = QStringLiteral("Usuario o contraseña incorrectos");
+const QString kEmptyLogin = QStringLiteral("Ingresa el Id de Empresa y la contraseña");
+const QString kBadAdmin = QStringLiteral("Contraseña de administrador incorrecta");
+const QString kUnknownCompany = QStringLiteral("La empresa no existe");
+const QString kBadWorker = QStringLiteral("Contraseña de trabajador incorrecta");
+const QString kBadKind = QStringLiteral("Tipo de registro no válido");
+const QString kBadPhoto = QStringLiteral("La foto no es una imagen válida");
+const QString kNotStored = QStringLiteral("No se pudo guardar el registro, intenta de nuevo");
+const QString kTooLarge = QStringLiteral("La solicitud es demasiado grande");
+const QString kMalformed = QStringLiteral("Solicitud mal formada: %1");
+const QString kMissing = QStringLiteral("Faltan datos en la solicitud: %1");
+const QString kNoWorker = QStringLiteral("El trabajador no existe");
+const QString kNotFound = QStringLiteral("No encontrado");
+
+QByteArray headerValue(const QHttpServerRequest& request, QByteArrayView name) {
+    const auto headers = request.headers();
+    for (const auto& [key, value] : headers) {
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QString methodName(QHttpServerRequest::Method method) {
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Post:
+        return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Head:
+        return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Put:
+        return QStringLiteral("PUT");
+    default:
+        return QStringLiteral("OTHER");
+    }
+}
+
+// One console line per request: method, path and field names, never a field value.
+void logRequest(const QHttpServerRequest& request, const QStringList& fieldNames, int status) {
+    QString line = methodName(request.method()) + QLatin1Char(' ') + request.url().path();
+    if (!fieldNames.isEmpty())
+        line += QStringLiteral(" [") + fieldNames.join(QStringLiteral(", ")) + QLatin1Char(']');
+    line += QStringLiteral(" -> %1").arg(status);
+    qInfo().noquote() << line;
+}
+
+// "+HH:MM" / "-HH:MM" for a difference in whole minutes.
+QString formatDifference(int minutes) {
+    const QChar sign = minutes < 0 ? QLatin1Char('-') : QLatin1Char('+');
+    const int magnitude = std::abs(minutes);
+    return QStringLiteral("%1%2:%3")
+        .arg(sign)
+        .arg(magnitude / 60, 2, 10, QLatin1Char('0'))
+        .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString privacyPage(bool declareUtf8) {
+    QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"es\">\n<head>\n");
+    if (declareUtf8)
+        html += QStringLiteral("<meta charset=\"utf-8\">\n");
+    html += QStringLiteral(
+        "<title>Política de Privacidad</title>\n"
+        "<style>body{font-family:sans-serif;max-width:48em;margin:2em auto;padding:0 1em;"
+        "color:#333}h1{color:#033f75}</style>\n</head>\n<body>\n"
+        "<h1>Política de Privacidad</h1>\n"
+        "<p>Este servicio de demostración registra las entradas y salidas del personal: la "
+        "hora, la sucursal, la ubicación y la foto tomada en el checador.</p>\n"
+        "<h2>Qué datos guardamos</h2>\n<ul>\n"
+        "<li>Nombre y horario de cada trabajador.</li>\n"
+        "<li>Fecha, hora y tipo de cada registro (Entrada o Salida).</li>\n"
+        "<li>La ubicación y la foto enviadas con el registro, cuando el checador las usa.</li>\n"
+        "</ul>\n"
+        "<h2>Contraseñas</h2>\n"
+        "<p>Las contraseñas no se guardan: solo se conserva un resumen criptográfico que no "
+        "permite recuperarlas.</p>\n"
+        "<h2>Contacto</h2>\n"
+        "<p>Para consultar o corregir tus datos, dirígete a la administración de tu "
+        "empresa.</p>\n</body>\n</html>\n");
+    return html;
+}
+
+// Refuses a request whose declared Content-Length is over the limit as soon as its headers
+// have arrived, before the body is buffered. Its readyRead handler is connected before the
+// HTTP server's own: it only peeks while the headers are incomplete or acceptable; on a
+// refusal it answers 413, then reads and drops everything the client still sends (so the HTTP
+// server never sees the request) and closes once the declared body has passed, or after a few
+// seconds. Closing only with nothing left unread keeps the reply from being lost to a reset.
+// (Bodies without a declared length are measured again once received.)
+class GuardedTcpServer : public QTcpServer {
+public:
+    GuardedTcpServer(qint64 maxBodyBytes, QByteArray refusal, QObject* parent)
+        : QTcpServer(parent)
+        , m_maxBodyBytes(maxBodyBytes)
+        , m_refusal(std::move(refusal)) {}
+
+protected:
+    void incomingConnection(qintptr handle) override {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        auto remaining = std::make_shared<qint64>(-1); // bytes still to drop after a refusal
+        *connection = connect(socket, &QTcpSocket::readyRead, socket, [=, this] {
+            if (*remaining >= 0) {
+                drain(socket, remaining);
+                return;
+            }
+            qint64 total = 0;
+            switch (check(socket, &total)) {
+            case Verdict::NeedMore:
+                return;
+            case Verdict::Fine:
+                disconnect(*connection);
+                return;
+            case Verdict::TooLarge:
+                qInfo().noquote() << "request refused: declared body over the limit -> 413";
+                socket->write(m_refusal);
+                *remaining = total;
+                QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
+                drain(socket, remaining);
+                return;
+            }
+        });
+        addPendingConnection(socket);
+    }
+
+private:
+    enum class Verdict { NeedMore, Fine, TooLarge };
+
+    static void drain(QTcpSocket* socket, const std::shared_ptr<qint64>& remaining) {
+        *remaining -= socket->readAll().size();
+        if (*remaining <= 0)
+            socket->disconnectFromHost();
+    }
+
+    // `total`: the size of the whole request (headers and declared body) when too large.
+    Verdict check(QTcpSocket* socket, qint64* total) const {
+        constexpr qint64 maxHeaderBytes = 16 * 1024;
+        const QByteArray head = socket->peek(maxHeaderBytes);
+        const qsizetype end = head.indexOf("\r\n\r\n");
+        if (end < 0)
+            return head.size() >= maxHeaderBytes ? Verdict::Fine : Verdict::NeedMore;
+        const QList<QByteArray> lines = head.left(end).split('\n');
+        for (const QByteArray& line : lines) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0 || line.left(colon).trimmed().toLower() != "content-length")
+                continue;
+            bool ok = false;
+            const qint64 length = line.mid(colon + 1).trimmed().toLongLong(&ok);
+            if (!ok || length > m_maxBodyBytes) {
+                *total = end + 4 + (ok ? length : 0);
+                return Verdict::TooLarge;
+            }
+        }
+        return Verdict::Fine;
+    }
+
+    qint64 m_maxBodyBytes;
+    QByteArray m_refusal;
+};
+
+} // namespace
+
+Service::Service(Database& db, ServiceOptions options, QObject* parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_options(options)
+    , m_images(generateImages()) {
+    addScript(QStringLiteral("ingresar"), {QStringLiteral("pass"), QStringLiteral("idemp")},
+              [this](const Incoming& in) { return ingresar(in); });
+    addScript(QStringLiteral("salir"), {QStringLiteral("usuario"), QStringLiteral("pass")},
+              [this](const Incoming& in) { return salir(in); });
+    addScript(QStringLiteral("confirmar_trabajador"),
+              {QStringLiteral("trabajador"), QStringLiteral("empresa"), QStringLiteral("sucursal"),
+               QStringLiteral("configuracion")},
+              [this](const Incoming& in) { return confirmarTrabajador(in); });
+    QStringList values;
+    for (int i = 1; i <= 8; ++i)
+        values << QStringLiteral("value%1").arg(i);
+    addScript(QStringLiteral("subir_media"), values,
+              [this](const Incoming& in) { return subirMedia(in); });
+    addScript(QStringLiteral("avisero"),
+              {QStringLiteral("usuario"), QStringLiteral("passtra"), QStringLiteral("es")},
+              [this](const Incoming& in) { return avisero(in); });
+    addScript(QStringLiteral("datos_perfil"), {QStringLiteral("usuario")},
+              [this](const Incoming& in) { return datosPerfil(in); });
+    addScript(QStringLiteral("registros"),
+              {QStringLiteral("usuario"), QStringLiteral("fecha"), QStringLiteral("passtrabus")},
+              [this](const Incoming& in) { return registros(in); });
+
+    m_server.route(QStringLiteral("/imagenes/<arg>"), QHttpServerRequest::Method::Get,
+                   [this](const QString& name, const QHttpServerRequest& request) {
+                       const auto image = m_images.constFind(name);
+                       if (image == m_images.cend()) {
+                           logRequest(request, {}, 404);
+                           return text(kNotFound, Status::NotFound);
+                       }
+                       logRequest(request, {}, 200);
+                       return QHttpServerResponse(QByteArrayLiteral("image/png"), *image);
+                   });
+    m_server.route(QStringLiteral("/privacidad\\.php"), QHttpServerRequest::Method::Get,
+                   [this](const QHttpServerRequest& request) {
+                       logRequest(request, {}, 200);
+                       return QHttpServerResponse(m_options.latin1
+                                                      ? QByteArrayLiteral("text/html")
+                                                      : QByteArrayLiteral("text/html; "
+                                                                          "charset=utf-8"),
+                                                  encode(privacyPage(!m_options.latin1)));
+                   });
+    m_server.setMissingHandler(
+        [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+            logRequest(request, {}, 404);
+            responder.write(encode(kNotFound),
+                            m_options.latin1 ? QByteArrayLiteral("text/plain")
+                                             : QByteArrayLiteral("text/plain; charset=utf-8"),
+                            QHttpServerResponder::StatusCode::NotFound);
+        });
+}
+
+quint16 Service::listen(const QHostAddress& address, quint16 port) {
+    const QByteArray message = encode(kTooLarge);
+    const QByteArray refusal = "HTTP/1.1 413 Payload Too Large\r\nContent-Type: " +
+                               (m_options.latin1 ? QByteArrayLiteral("text/plain")
+                                                 : QByteArrayLiteral("text/plain; charset=utf-8")) +
+                               "\r\nContent-Length: " + QByteArray::number(message.size()) +
+                               "\r\nConnection: close\r\n\r\n" + message;
+    auto* tcpServer = new GuardedTcpServer(m_options.maxBodyBytes, refusal, &m_server);
+    if (!tcpServer->listen(address, port)) {
+        delete tcpServer;
+        return 0;
+    }
+    m_server.bind(tcpServer);
+    const quint16 bound = tcpServer->serverPort();
+    if (bound != 0) {
+        QUrl url;
+        url.setScheme(QStringLiteral("http"));
+        url.setHost(address.toString());
+        url.setPort(bound);
+        m_baseUrl = url;
+    }
+    return bound;
+}
+
+void Service::addScript(const QString& script, const QStringList& required, Handler handler) {
+    const QString path = QLatin1String(kScriptPath) + script + QStringLiteral("\\.php");
+    m_server.route(path, QHttpServerRequest::Method::Post,
+                   [this, required, handler](const QHttpServerRequest& request) {
+                       return dispatch(request, required, handler);
+                   });
+}
+
+QHttpServerResponse Service::dispatch(const QHttpServerRequest& request,
+                                      const QStringList& required, const Handler& handler) {
+    const QByteArray body = request.body();
+    const QByteArray declaredLength = headerValue(request, "Content-Length").trimmed();
+    bool lengthOk = true;
+    const qint64 length = declaredLength.isEmpty() ? 0 : declaredLength.toLongLong(&lengthOk);
+    if (body.size() > m_options.maxBodyBytes || !lengthOk || length > m_options.maxBodyBytes) {
+        logRequest(request, {}, 413);
+        return text(kTooLarge, Status::PayloadTooLarge);
+    }
+
+    Incoming in;
+    in.base = baseFor(request);
+    QString error;
+    const QByteArray contentType = headerValue(request, "Content-Type");
+    if (contentType.trimmed().toLower().startsWith("multipart/")) {
+        const auto boundary = multipartBoundary(contentType);
+        if (!boundary) {
+            error = QStringLiteral("falta el separador de partes");
+        } else {
+            MultipartParseResult parsed = parseMultipartBody(*boundary, body);
+            error = parsed.error;
+            for (MultipartPart& part : parsed.parts) {
+                if (!error.isEmpty())
+                    break;
+                if (part.fileName.has_value()) {
+                    if (part.name == QLatin1String("file") && !in.file)
+                        in.file = std::move(part);
+                    continue;
+                }
+                const auto value = decodeUtf8(part.data);
+                if (!value)
+                    error = QStringLiteral("el campo %1 no es UTF-8").arg(part.name);
+                else if (!in.fields.contains(part.name))
+                    in.fields.add(part.name, *value);
+            }
+        }
+    } else {
+        FormParseResult parsed = parseFormBody(body);
+        error = parsed.error;
+        in.fields = parsed.fields;
+    }
+    QStringList names = in.fields.names();
+    if (in.file)
+        names << in.file->name;
+    if (!error.isEmpty()) {
+        logRequest(request, {}, 400);
+        return text(kMalformed.arg(error), Status::BadRequest);
+    }
+    QStringList missing;
+    for (const QString& name : required) {
+        if (!in.fields.contains(name))
+            missing << name;
+    }
+    if (!missing.isEmpty()) {
+        logRequest(request, names, 400);
+        return text(kMissing.arg(missing.join(QStringLiteral(", "))), Status::BadRequest);
+    }
+    QHttpServerResponse response = handler(in);
+    logRequest(request, names, int(response.statusCode()));
+    return response;
+}
+
+QHttpServerResponse Service::ingresar(const Incoming& in) {
+    const QString password = in.fields.valueOr(QStringLiteral("pass"));
+    const QString idemp = in.fields.valueOr(QStringLiteral("idemp")).trimmed();
+    if (password.isEmpty() || idemp.isEmpty())
+        return text(kEmptyLogin);
+    const auto company = m_db.companyByIdemp(idemp);
+    if (!company || !passwords::verify(password, company->adminHash))
+        return text(kBadLogin);
+    QString branchList;
+    for (const Branch& branch : m_db.branches(company->id))
+        branchList += branch.nombre + QStringLiteral("**") + branch.tipo + QStringLiteral("**") +
+                      branch.code + QStringLiteral("---");
+    const QStringList reply = {QStringLiteral("1"),
+                               company->usuario,
+                               company->cfondo,
+                               company->cboton,
+                               company->ctxtboton,
+                               company->ciconos,
+                               withBase(company->imglogin, in.base),
+                               withBase(company->imglogo, in.base),
+                               company->tipo,
+                               branchList};
+    return text(reply.join(QStringLiteral("##")));
+}
+
+QHttpServerResponse Service::salir(const Incoming& in) {
+    const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
+    const QString password = in.fields.valueOr(QStringLiteral("pass"));
+    if (!company || password.isEmpty() || !passwords::verify(password, company->adminHash))
+        return text(kBadAdmin);
+    return text(QStringLiteral("1"));
+}
+
+QHttpServerResponse Service::confirmarTrabajador(const Incoming& in) {
+    const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("empresa")));
+    if (!company)
+        return text(kUnknownCompany);
+    const auto worker =
+        m_db.findWorker(company->id, in.fields.valueOr(QStringLiteral("trabajador")));
+    if (!worker)
+        return text(kBadWorker);
+    return text(QStringLiteral("1##") + worker->nombre);
+}
+
+QHttpServerResponse Service::subirMedia(const Incoming& in) {
+    QStringList values;
+    for (int i = 1; i <= 8; ++i)
+        values << in.fields.valueOr(QStringLiteral("value%1").arg(i));
+    const auto company = m_db.companyByUsuario(values.at(0));
+    if (!company)
+        return text(kUnknownCompany);
+    const QString kind = values.at(3);
+    if (kind != QLatin1String("1") && kind != QLatin1String("2"))
+        return text(kBadKind);
+    const auto worker = m_db.findWorker(company->id, values.at(5));
+    if (!worker)
+        return text(kBadWorker);
+
+    Record record;
+    record.companyId = company->id;
+    record.workerId = worker->id;
+    record.kind = kind.toInt();
+    record.registeredAt = QDateTime::currentDateTime();
+    record.branchCode = values.at(6);
+    record.clockType = values.at(7);
+    const auto coordinate = [](const QString& value) -> std::optional<double> {
+        bool ok = false;
+        const double number = value.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(number))
+            return std::nullopt;
+        return number;
+    };
+    record.latitude = coordinate(values.at(1));
+    record.longitude = coordinate(values.at(2));
+    record.bodyKind = in.file ? QStringLiteral("multipart") : QStringLiteral("form");
+    values[5].clear(); // the worker password is not kept
+    record.values = values;
+
+    QString photoPath;
+    if (in.file) {
+        QBuffer buffer;
+        buffer.setData(in.file->data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (in.file->data.isEmpty() || !reader.canRead() || size.width() > kMaxPhotoSide ||
+            size.height() > kMaxPhotoSide)
+            return text(kBadPhoto);
+        QByteArray format = reader.format().toLower();
+        const QImage image = reader.read();
+        if (image.isNull())
+            return text(kBadPhoto);
+        const QString extension =
+            format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
+        record.photoFile =
+            QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.') + extension;
+        record.photoClientName = in.file->fileName.value_or(QString());
+        record.photoContentType = QString::fromLatin1(in.file->contentType);
+        record.photoWidth = image.width();
+        record.photoHeight = image.height();
+        record.photoFormat = QString::fromLatin1(format);
+        record.photoSize = in.file->data.size();
+        photoPath = QDir(m_db.photosDir()).filePath(record.photoFile);
+        QSaveFile file(photoPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(in.file->data) != record.photoSize ||
+            !file.commit()) {
+            qWarning().noquote() << "cannot write the photo" << photoPath;
+            return text(kNotStored);
+        }
+    }
+    if (!m_db.insertRecord(record)) {
+        qWarning().noquote() << "cannot store the record:" << m_db.lastError();
+        if (!photoPath.isEmpty())
+            QFile::remove(photoPath);
+        return text(kNotStored);
+    }
+    return text(QStringLiteral("1"));
+}
+
+QHttpServerResponse Service::avisero(const Incoming& in) {
+    QJsonObject reply{{QStringLiteral("respuesta"), QStringLiteral("0")},
+                      {QStringLiteral("titulo"), QString()},
+                      {QStringLiteral("coltit"), QString()},
+                      {QStringLiteral("fondotit"), QString()},
+                      {QStringLiteral("mensaje"), QString()}};
+    const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
+    if (company && m_db.findWorker(company->id, in.fields.valueOr(QStringLiteral("passtra")))) {
+        if (const auto notice = m_db.notice(company->id, in.fields.valueOr(QStringLiteral("es")))) {
+            reply[QStringLiteral("respuesta")] = QStringLiteral("1");
+            reply[QStringLiteral("titulo")] = notice->titulo;
+            reply[QStringLiteral("coltit")] = notice->coltit;
+            reply[QStringLiteral("fondotit")] = notice->fondotit;
+            reply[QStringLiteral("mensaje")] = notice->mensaje;
+        }
+    }
+    return json(QJsonDocument(reply));
+}
+
+QHttpServerResponse Service::datosPerfil(const Incoming& in) {
+    const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
+    const auto profile = company ? m_db.profile(company->id) : std::nullopt;
+    Profile p = profile.value_or(Profile{});
+    if (!profile)
+        p.imagen = QLatin1String(kBaseMarker) + QStringLiteral("/imagenes/foto-perfil.png");
+    QJsonObject reply{
+        {QStringLiteral("imagen"), withBase(p.imagen, in.base)},
+        {QStringLiteral("nombre"), p.nombre},
+        {QStringLiteral("idvelmora"), p.idvelmora},
+        {QStringLiteral("puesto"), p.puesto},
+        {QStringLiteral("correo"), p.correo},
+        {QStringLiteral("telmovil"), p.telmovil},
+        {QStringLiteral("telfijo"), p.telfijo},
+        {QStringLiteral("pais"), p.pais},
+        {QStringLiteral("estado"), p.estado},
+        {QStringLiteral("ciudad"), p.ciudad},
+        {QStringLiteral("direccion"), p.direccion},
+    };
+    if (!profile)
+        reply[QStringLiteral("error")] = QStringLiteral("Usuario no encontrado");
+    return json(QJsonDocument(reply));
+}
+
+QHttpServerResponse Service::registros(const Incoming& in) {
+    const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
+    const auto worker =
+        company ? m_db.findWorker(company->id, in.fields.valueOr(QStringLiteral("passtrabus")))
+                : std::nullopt;
+    if (!worker)
+        return text(kNoWorker);
+    const QDate day = QDate::fromString(in.fields.valueOr(QStringLiteral("fecha")).trimmed(),
+                                        QStringLiteral("yyyy-MM-dd"));
+    const QList<Record> records = day.isValid() ? m_db.records(worker->id, day) : QList<Record>{};
+    if (records.isEmpty())
+        return text(QStringLiteral("null"));
+
+    QJsonArray list;
+    for (const Record& record : records) {
+        const bool arrival = record.kind == 1;
+        const QTime scheduled =
+            QTime::fromString(arrival ? worker->entrada : worker->salida, QStringLiteral("HH:mm"));
+        QString difference = QStringLiteral("--:--");
+        bool onTime = true;
+        if (scheduled.isValid()) {
+            const int minutes = scheduled.secsTo(record.registeredAt.time()) / 60;
+            difference = formatDifference(minutes);
+            onTime = arrival ? minutes <= 0 : minutes >= 0;
+        }
+        const QString colour = QLatin1String(onTime ? kOnTimeColour : kLateColour);
+        const auto branch = record.branchCode.isEmpty()
+                                ? std::nullopt
+                                : m_db.branchByCode(company->id, record.branchCode);
+        list.append(QJsonObject{
+            {QStringLiteral("id"), QString::number(record.id)},
+            {QStringLiteral("nombre"), worker->nombre},
+            {QStringLiteral("fecha"),
+             record.registeredAt.date().toString(QStringLiteral("dd/MM/yyyy"))},
+            {QStringLiteral("colre"), colour},
+            {QStringLiteral("registro"),
+             arrival ? QStringLiteral("Entrada") : QStringLiteral("Salida")},
+            {QStringLiteral("hora"),
+             record.registeredAt.time().toString(QStringLiteral("HH:mm:ss"))},
+            {QStringLiteral("coldif"), colour},
+            {QStringLiteral("diferencia"), difference},
+            {QStringLiteral("sucursal"), branch ? branch->nombre : QStringLiteral("Sin sucursal")},
+            {QStringLiteral("direccion"), branch ? branch->direccion : company->direccion},
+        });
+    }
+    return json(QJsonDocument(list));
+}
+
+QByteArray Service::encode(const QString& value) const {
+    return m_options.latin1 ? value.toLatin1() : value.toUtf8();
+}
+
+QHttpServerResponse Service::text(const QString& body, Status status) const {
+    return QHttpServerResponse(m_options.latin1 ? QByteArrayLiteral("text/plain")
+                                                : QByteArrayLiteral("text/plain; charset=utf-8"),
+                               encode(body), status);
+}
+
+QHttpServerResponse Service::json(const QJsonDocument& document) const {
+    const QByteArray utf8 = document.toJson(QJsonDocument::Compact);
+    return QHttpServerResponse(m_options.latin1
+                                   ? QByteArrayLiteral("application/json")
+                                   : QByteArrayLiteral("application/json; charset=utf-8"),
+                               encode(QString::fromUtf8(utf8)));
+}
+
+QString Service::baseFor(const QHttpServerRequest& request) const {
+    static const QRegularExpression hostPattern(
+        QStringLiteral(R"(^([A-Za-z0-9.\-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)"));
+    const QString host = QString::fromLatin1(headerValue(request, "Host").trimmed());
+    if (!host.isEmpty() && hostPattern.match(host).hasMatch())
+        return QStringLiteral("http://") + host;
+    return m_baseUrl.toString(QUrl::StripTrailingSlash);
+}
+
+QString Service::withBase(const QString& value, const QString& base) {
+    if (!value.startsWith(QLatin1String(kBaseMarker)))
+        return value;
+    return base + value.mid(int(qstrlen(kBaseMarker)));
+}
+
+} // namespace vtserver

@@ -1,0 +1,1152 @@
+// The local service through real HTTP: every script's replies, uploads with and without a
+// photo, refusals, oversize and malformed bodies, the Latin-1 switch, the colours and
+// differences of the history, and passwords that never reach the console.
+
+#include "support/localservice.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QString kGreen = QStringLiteral("#00A000");
+const QString kRed = QStringLiteral("#D00000");
+
+struct HttpReply {
+    int status = -1; // -1: no reply in time
+    QByteArray contentType;
+    QByteArray body;
+    QString text() const { return QString::fromUtf8(body); }
+};
+
+using Fields = QList<std::pair<QString, QString>>;
+
+QByteArray formEncode(const Fields& fields) {
+    QByteArray body;
+    for (const auto& [name, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return body;
+}
+
+// One exchange over a plain socket, for bodies and headers that a client would not send.
+HttpReply rawExchange(const QUrl& base, const QByteArray& request) {
+    HttpReply reply;
+    QTcpSocket socket;
+    socket.connectToHost(base.host(), quint16(base.port()));
+    if (!socket.waitForConnected(kWaitMs))
+        return reply;
+    socket.write(request);
+    QByteArray data;
+    QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired()) {
+        const qsizetype headerEnd = data.indexOf("\r\n\r\n");
+        if (headerEnd >= 0) {
+            const QList<QByteArray> lines = data.left(headerEnd).split('\n');
+            qsizetype length = -1;
+            QByteArray contentType;
+            for (const QByteArray& line : lines.mid(1)) {
+                const qsizetype colon = line.indexOf(':');
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                const QByteArray value = line.mid(colon + 1).trimmed();
+                if (name == "content-length")
+                    length = value.toLongLong();
+                else if (name == "content-type")
+                    contentType = value;
+            }
+            if (length >= 0 && data.size() - headerEnd - 4 >= length) {
+                const QList<QByteArray> statusLine = lines.first().split(' ');
+                reply.status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
+                reply.contentType = contentType;
+                reply.body = data.mid(headerEnd + 4, length);
+                return reply;
+            }
+        }
+        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+            break;
+        if (socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            data += socket.readAll();
+    }
+    return reply;
+}
+
+QByteArray rawPost(const QString& path, const QByteArray& contentType, const QByteArray& body) {
+    QByteArray request = "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!contentType.isEmpty())
+        request += "Content-Type: " + contentType + "\r\n";
+    request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return request;
+}
+
+QByteArray pngBytes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(0x18, 0xc2, 0xb2));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class ServerHttp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void scriptReplies_data();
+    void scriptReplies();
+    void branchList();
+    void servedFiles();
+    void unknownScriptsAndMethods_data();
+    void unknownScriptsAndMethods();
+
+    void multipartUpload_data();
+    void multipartUpload();
+    void formUpload_data();
+    void formUpload();
+    void uploadRefusals_data();
+    void uploadRefusals();
+    void oversizeBodyRefused();
+    void malformedBodies_data();
+    void malformedBodies();
+    void brokenHttpKeepsServiceAlive();
+
+    void avisero_data();
+    void avisero();
+    void datosPerfil_data();
+    void datosPerfil();
+    void registrosColoursAndDifferences();
+    void registrosOfToday();
+
+    void latin1Switch();
+    void passwordsNeverPrinted();
+
+private:
+    QString expand(QString text) const;
+    QUrl scriptUrl(const QString& script) const;
+    HttpReply finish(QNetworkReply* reply);
+    HttpReply post(const QString& script, const Fields& fields);
+    HttpReply postRaw(const QString& script, const QByteArray& body);
+    HttpReply postMultipart(const Fields& fields, const QByteArray& file, const QString& fileName);
+    HttpReply get(const QUrl& url);
+    qint64 recordCount() const;
+    bool serviceAlive();
+
+    vt::testing::LocalService m_service;
+    QNetworkAccessManager m_nam;
+};
+
+void ServerHttp::initTestCase() {
+    QVERIFY(m_service.start());
+    QVERIFY(m_service.baseUrl().isValid());
+    for (const char* key :
+         {"company.id", "company.admin", "company.usuario", "solo.id", "solo.admin", "solo.usuario",
+          "worker.password", "worker.name", "worker2.password", "worker2.name",
+          "soloworker.password", "soloworker.name"})
+        QVERIFY2(!m_service.demo(QLatin1String(key)).isEmpty(), key);
+    QCOMPARE(m_service.demo("company.id"), QStringLiteral("1001"));
+    QCOMPARE(m_service.demo("solo.id"), QStringLiteral("2002"));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{6}$"))
+                .match(m_service.demo("worker.password"))
+                .hasMatch());
+    QCOMPARE(m_service.demo("company.admin").size(), 8);
+}
+
+QString ServerHttp::expand(QString text) const {
+    static const QRegularExpression placeholder(QStringLiteral("\\{([a-z0-9.]+)\\}"));
+    QRegularExpressionMatch match;
+    while ((match = placeholder.match(text)).hasMatch()) {
+        const QString key = match.captured(1);
+        const QString value = key == QLatin1String("base")
+                                  ? m_service.baseUrl().toString(QUrl::StripTrailingSlash)
+                                  : m_service.demo(key);
+        text.replace(match.capturedStart(), match.capturedLength(), value);
+    }
+    return text;
+}
+
+QUrl ServerHttp::scriptUrl(const QString& script) const {
+    return m_service.baseUrl().resolved(QUrl(QStringLiteral("/velmorateam/php/") + script));
+}
+
+HttpReply ServerHttp::finish(QNetworkReply* reply) {
+    HttpReply result;
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (reply->isFinished() || finished.wait(kWaitMs)) {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        result.status = status.isValid() ? status.toInt() : 0;
+        result.contentType = reply->rawHeader("Content-Type");
+        result.body = reply->readAll();
+    } else {
+        reply->abort();
+    }
+    reply->deleteLater();
+    return result;
+}
+
+HttpReply ServerHttp::post(const QString& script, const Fields& fields) {
+    return postRaw(script, formEncode(fields));
+}
+
+HttpReply ServerHttp::postRaw(const QString& script, const QByteArray& body) {
+    QNetworkRequest request(scriptUrl(script));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    return finish(m_nam.post(request, body));
+}
+
+// The upload as the terminal sends it: value parts in order, then the photo as "file".
+HttpReply ServerHttp::postMultipart(const Fields& fields, const QByteArray& file,
+                                    const QString& fileName) {
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto& [name, value] : fields) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"").arg(name));
+        part.setBody(value.toUtf8());
+        multipart->append(part);
+    }
+    QHttpPart filePart;
+    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(fileName));
+    filePart.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("image/png"));
+    filePart.setBody(file);
+    multipart->append(filePart);
+    QNetworkReply* reply = m_nam.post(QNetworkRequest(scriptUrl("subir_media.php")), multipart);
+    multipart->setParent(reply);
+    return finish(reply);
+}
+
+HttpReply ServerHttp::get(const QUrl& url) {
+    return finish(m_nam.get(QNetworkRequest(url)));
+}
+
+qint64 ServerHttp::recordCount() const {
+    const auto rows = m_service.query(QStringLiteral("SELECT COUNT(*) AS n FROM records"));
+    return rows.isEmpty() ? -1 : rows.first().value(QStringLiteral("n")).toLongLong();
+}
+
+bool ServerHttp::serviceAlive() {
+    const HttpReply reply =
+        post(QStringLiteral("salir.php"), {{"usuario", m_service.demo("company.usuario")},
+                                           {"pass", m_service.demo("company.admin")}});
+    return reply.status == 200 && reply.body == "1";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void ServerHttp::scriptReplies_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("fields"); // "name=value", values may hold {demo.key}
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected");
+
+    const QString badLogin = QStringLiteral("Usuario o contraseña incorrectos");
+    QTest::newRow("ingresar: company without branches")
+        << "ingresar.php" << QStringList{"pass={solo.admin}", "idemp={solo.id}"} << 200
+        << QStringLiteral("1##{solo.usuario}###5b2c6f###f39c12###000000###ffffff##"
+                          "imagenes/login.png##{base}/imagenes/logo-2002.png##1##");
+    QTest::newRow("ingresar: wrong password")
+        << "ingresar.php" << QStringList{"pass=nope", "idemp={company.id}"} << 200 << badLogin;
+    QTest::newRow("ingresar: password of the other company")
+        << "ingresar.php" << QStringList{"pass={solo.admin}", "idemp={company.id}"} << 200
+        << badLogin;
+    QTest::newRow("ingresar: unknown company")
+        << "ingresar.php" << QStringList{"pass={company.admin}", "idemp=9999"} << 200 << badLogin;
+    QTest::newRow("ingresar: empty fields")
+        << "ingresar.php" << QStringList{"pass=", "idemp="} << 200
+        << QStringLiteral("Ingresa el Id de Empresa y la contraseña");
+    QTest::newRow("ingresar: a field missing")
+        << "ingresar.php" << QStringList{"pass={company.admin}"} << 400
+        << QStringLiteral("Faltan datos en la solicitud: idemp");
+
+    const QString badAdmin = QStringLiteral("Contraseña de administrador incorrecta");
+    QTest::newRow("salir: right password")
+        << "salir.php" << QStringList{"usuario={company.usuario}", "pass={company.admin}"} << 200
+        << "1";
+    QTest::newRow("salir: company without branches")
+        << "salir.php" << QStringList{"usuario={solo.usuario}", "pass={solo.admin}"} << 200 << "1";
+    QTest::newRow("salir: wrong password")
+        << "salir.php" << QStringList{"usuario={company.usuario}", "pass=x"} << 200 << badAdmin;
+    QTest::newRow("salir: password of the other company")
+        << "salir.php" << QStringList{"usuario={company.usuario}", "pass={solo.admin}"} << 200
+        << badAdmin;
+    QTest::newRow("salir: unknown account")
+        << "salir.php" << QStringList{"usuario=nadie", "pass={company.admin}"} << 200 << badAdmin;
+
+    const QString badWorker = QStringLiteral("Contraseña de trabajador incorrecta");
+    QTest::newRow("confirmar: worker")
+        << "confirmar_trabajador.php"
+        << QStringList{"trabajador={worker.password}", "empresa={company.usuario}",
+                       "sucursal={company.branch1.id}", "configuracion=1"}
+        << 200 << "1##{worker.name}";
+    QTest::newRow("confirmar: second worker, other branch")
+        << "confirmar_trabajador.php"
+        << QStringList{"trabajador={worker2.password}", "empresa={company.usuario}",
+                       "sucursal={company.branch3.id}", "configuracion=3"}
+        << 200 << "1##{worker2.name}";
+    QTest::newRow("confirmar: company without branches")
+        << "confirmar_trabajador.php"
+        << QStringList{"trabajador={soloworker.password}", "empresa={solo.usuario}",
+                       "sucursal=", "configuracion=1"}
+        << 200 << "1##{soloworker.name}";
+    QTest::newRow("confirmar: worker of the other company")
+        << "confirmar_trabajador.php"
+        << QStringList{"trabajador={soloworker.password}", "empresa={company.usuario}",
+                       "sucursal=", "configuracion=1"}
+        << 200 << badWorker;
+    QTest::newRow("confirmar: wrong password")
+        << "confirmar_trabajador.php"
+        << QStringList{"trabajador=000000x", "empresa={company.usuario}",
+                       "sucursal=", "configuracion=1"}
+        << 200 << badWorker;
+    QTest::newRow("confirmar: empty password")
+        << "confirmar_trabajador.php"
+        << QStringList{"trabajador=", "empresa={company.usuario}", "sucursal=", "configuracion=1"}
+        << 200 << badWorker;
+    QTest::newRow("confirmar: unknown company")
+        << "confirmar_trabajador.php"
+        << QStringList{"trabajador={worker.password}", "empresa=nadie",
+                       "sucursal=", "configuracion=1"}
+        << 200 << QStringLiteral("La empresa no existe");
+
+    const QString noWorker = QStringLiteral("El trabajador no existe");
+    QTest::newRow("registros: wrong password")
+        << "registros.php"
+        << QStringList{"usuario={company.usuario}", "fecha=2024-03-07", "passtrabus=x"} << 200
+        << noWorker;
+    QTest::newRow("registros: empty password")
+        << "registros.php"
+        << QStringList{"usuario={company.usuario}", "fecha=2024-03-07", "passtrabus="} << 200
+        << noWorker;
+    QTest::newRow("registros: worker of the other company")
+        << "registros.php"
+        << QStringList{"usuario={company.usuario}", "fecha=2024-03-07",
+                       "passtrabus={soloworker.password}"}
+        << 200 << noWorker;
+    QTest::newRow("registros: day without records")
+        << "registros.php"
+        << QStringList{"usuario={company.usuario}", "fecha=2001-01-01",
+                       "passtrabus={worker.password}"}
+        << 200 << "null";
+    QTest::newRow("registros: not a date")
+        << "registros.php"
+        << QStringList{"usuario={company.usuario}", "fecha=ayer", "passtrabus={worker.password}"}
+        << 200 << "null";
+}
+
+void ServerHttp::scriptReplies() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, fields);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    Fields form;
+    for (const QString& field : fields) {
+        const qsizetype equals = field.indexOf(QLatin1Char('='));
+        form.append({field.left(equals), expand(field.mid(equals + 1))});
+    }
+    const HttpReply reply = post(script, form);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.contentType, QByteArray("text/plain; charset=utf-8"));
+    QCOMPARE(reply.text(), expand(expected));
+}
+
+void ServerHttp::branchList() {
+    const HttpReply reply =
+        post(QStringLiteral("ingresar.php"),
+             {{"pass", m_service.demo("company.admin")}, {"idemp", m_service.demo("company.id")}});
+    QCOMPARE(reply.status, 200);
+    const QStringList fields = reply.text().split(QStringLiteral("##"));
+    QCOMPARE(fields.size(), 10);
+    QCOMPARE(fields.mid(0, 9),
+             (QStringList{"1", m_service.demo("company.usuario"), "#033f75", "#18c2b2", "#ffffff",
+                          "#ffffff", "imagenes/login.png", "", "1"}));
+    const QStringList entries = fields[9].split(QStringLiteral("---"));
+    const QStringList expected = {
+        QStringLiteral("Sucursal Centro**1**") + m_service.demo("company.branch1.id"),
+        QStringLiteral("Sucursal Peñón**2**") + m_service.demo("company.branch2.id"),
+        QStringLiteral("Sucursal Norte**3**") + m_service.demo("company.branch3.id"),
+        QStringLiteral("Sucursal Sur**4**") + m_service.demo("company.branch4.id"), QString()};
+    QCOMPARE(entries, expected);
+
+    // The branch ids are those stored for the company.
+    const auto rows = m_service.query(
+        QStringLiteral("SELECT b.code FROM branches b JOIN companies c ON c.id = b.company_id "
+                       "WHERE c.idemp = ? ORDER BY b.orden"),
+        {QStringLiteral("1001")});
+    QCOMPARE(rows.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(rows[i].value("code").toString(), entries[i].section(QStringLiteral("**"), 2));
+}
+
+void ServerHttp::servedFiles() {
+    const HttpReply signIn =
+        post(QStringLiteral("ingresar.php"),
+             {{"pass", m_service.demo("solo.admin")}, {"idemp", m_service.demo("solo.id")}});
+    const QString logoUrl = signIn.text().split(QStringLiteral("##")).value(7);
+    QVERIFY(logoUrl.startsWith(QLatin1String("http://")));
+
+    const HttpReply logo = get(QUrl(logoUrl));
+    QCOMPARE(logo.status, 200);
+    QCOMPARE(logo.contentType, QByteArray("image/png"));
+    const QImage logoImage = QImage::fromData(logo.body, "PNG");
+    QVERIFY(!logoImage.isNull());
+    QVERIFY(logoImage.width() > logoImage.height());
+
+    const HttpReply photo = get(m_service.baseUrl().resolved(QUrl("/imagenes/foto-perfil.png")));
+    QCOMPARE(photo.status, 200);
+    QVERIFY(!QImage::fromData(photo.body, "PNG").isNull());
+
+    const HttpReply privacy = get(m_service.baseUrl().resolved(QUrl("/privacidad.php")));
+    QCOMPARE(privacy.status, 200);
+    QCOMPARE(privacy.contentType, QByteArray("text/html; charset=utf-8"));
+    QVERIFY(privacy.text().contains(QStringLiteral("<h1>Política de Privacidad</h1>")));
+
+    const HttpReply missing = get(m_service.baseUrl().resolved(QUrl("/imagenes/otra.png")));
+    QCOMPARE(missing.status, 404);
+}
+
+void ServerHttp::unknownScriptsAndMethods_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("unknown script") << QByteArray("POST") << "/velmorateam/php/borrar_todo.php";
+    QTest::newRow("the dot is a dot") << QByteArray("POST") << "/velmorateam/php/ingresarXphp";
+    QTest::newRow("suffix") << QByteArray("POST") << "/velmorateam/php/ingresar.php.bak";
+    QTest::newRow("other folder") << QByteArray("POST") << "/ingresar.php";
+    QTest::newRow("GET of a script") << QByteArray("GET") << "/velmorateam/php/ingresar.php";
+    QTest::newRow("PUT of a script") << QByteArray("PUT") << "/velmorateam/php/salir.php";
+    QTest::newRow("POST of an image") << QByteArray("POST") << "/imagenes/logo-2002.png";
+    QTest::newRow("folder") << QByteArray("GET") << "/velmorateam/php/";
+}
+
+void ServerHttp::unknownScriptsAndMethods() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    const QByteArray body = "pass=x&idemp=1001";
+    const HttpReply reply = rawExchange(
+        m_service.baseUrl(),
+        method + ' ' + path.toUtf8() +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            "Content-Length: " +
+            QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QCOMPARE(reply.status, 404);
+    QCOMPARE(reply.text(), QStringLiteral("No encontrado"));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void ServerHttp::multipartUpload_data() {
+    QTest::addColumn<QString>("latitude");
+    QTest::addColumn<QString>("longitude");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("branchKey");
+    QTest::addColumn<QString>("clockType");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("full: arrival with position") << "19.4326"
+                                                 << "-99.1332"
+                                                 << "1"
+                                                 << "company.branch1.id"
+                                                 << "1"
+                                                 << "captura.png" << QSize(400, 300);
+    QTest::newRow("without location: departure") << ""
+                                                 << ""
+                                                 << "2"
+                                                 << "company.branch3.id"
+                                                 << "3"
+                                                 << "captura.png" << QSize(320, 427);
+    QTest::newRow("hostile file name") << "20.0"
+                                       << "1e-7"
+                                       << "1"
+                                       << "company.branch1.id"
+                                       << "1"
+                                       << "../../../evil.png" << QSize(16, 9);
+}
+
+void ServerHttp::multipartUpload() {
+    QFETCH(QString, latitude);
+    QFETCH(QString, longitude);
+    QFETCH(QString, kind);
+    QFETCH(QString, branchKey);
+    QFETCH(QString, clockType);
+    QFETCH(QString, fileName);
+    QFETCH(QSize, size);
+
+    const QByteArray photo = pngBytes(size.width(), size.height());
+    const qint64 before = recordCount();
+    const Fields fields = {{"value1", m_service.demo("company.usuario")},
+                           {"value2", latitude},
+                           {"value3", longitude},
+                           {"value4", kind},
+                           {"value5", ""},
+                           {"value6", m_service.demo("worker.password")},
+                           {"value7", m_service.demo(branchKey)},
+                           {"value8", clockType}};
+    const HttpReply reply = postMultipart(fields, photo, fileName);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.text(), QStringLiteral("1"));
+    QCOMPARE(recordCount(), before + 1);
+
+    const auto rows = m_service.query(
+        QStringLiteral("SELECT r.*, w.nombre FROM records r JOIN workers w ON w.id = r.worker_id "
+                       "ORDER BY r.id DESC LIMIT 1"));
+    QCOMPARE(rows.size(), 1);
+    const QVariantMap row = rows.first();
+    QCOMPARE(row.value("nombre").toString(), m_service.demo("worker.name"));
+    QCOMPARE(row.value("kind").toInt(), kind.toInt());
+    QCOMPARE(row.value("body_kind").toString(), QStringLiteral("multipart"));
+    QCOMPARE(row.value("fecha").toString(), QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(row.value("branch_code").toString(), m_service.demo(branchKey));
+    QCOMPARE(row.value("clock_type").toString(), clockType);
+    for (int i : {1, 2, 3, 4, 5, 7, 8}) {
+        const QString column = QStringLiteral("value%1").arg(i);
+        QCOMPARE(row.value(column).toString(), fields[i - 1].second);
+        QVERIFY(!row.value(column).isNull());
+    }
+    QVERIFY(!row.contains("value6"));
+    if (latitude.isEmpty()) {
+        QVERIFY(row.value("latitude").isNull());
+        QVERIFY(row.value("longitude").isNull());
+    } else {
+        QCOMPARE(row.value("latitude").toDouble(), latitude.toDouble());
+        QCOMPARE(row.value("longitude").toDouble(), longitude.toDouble());
+    }
+    QCOMPARE(row.value("photo_width").toInt(), size.width());
+    QCOMPARE(row.value("photo_height").toInt(), size.height());
+    QCOMPARE(row.value("photo_format").toString(), QStringLiteral("png"));
+    QCOMPARE(row.value("photo_size").toLongLong(), qint64(photo.size()));
+    QCOMPARE(row.value("photo_client_name").toString(), fileName);
+    QCOMPARE(row.value("photo_content_type").toString(), QStringLiteral("image/png"));
+
+    // The photo is kept under a name of the service's own, never the client's.
+    const QString stored = row.value("photo_file").toString();
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}\\.png$")).match(stored).hasMatch());
+    QFile file(QDir(m_service.dataDir()).filePath(QStringLiteral("photos/") + stored));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), photo);
+    const QDir data(m_service.dataDir());
+    QVERIFY(!QFile::exists(data.filePath(QStringLiteral("evil.png"))));
+    QVERIFY(!QFile::exists(data.filePath(QStringLiteral("../evil.png"))));
+    QVERIFY(!QFile::exists(data.filePath(QStringLiteral("photos/captura.png"))));
+}
+
+void ServerHttp::formUpload_data() {
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("workerKey");
+    QTest::addColumn<QString>("latitude");
+    QTest::addColumn<QString>("longitude");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<QString>("clockType");
+    QTest::newRow("without photo: position") << "company"
+                                             << "worker2"
+                                             << "19.5"
+                                             << "-99.25"
+                                             << "1"
+                                             << "{company.branch2.id}"
+                                             << "2";
+    QTest::newRow("without either") << "company"
+                                    << "worker2"
+                                    << ""
+                                    << ""
+                                    << "2"
+                                    << "{company.branch4.id}"
+                                    << "4";
+    QTest::newRow("company without branches") << "solo"
+                                              << "soloworker"
+                                              << "20.0"
+                                              << "-103.3"
+                                              << "1"
+                                              << ""
+                                              << "1";
+    QTest::newRow("position not a number") << "solo"
+                                           << "soloworker"
+                                           << "norte"
+                                           << ""
+                                           << "2"
+                                           << ""
+                                           << "1";
+}
+
+void ServerHttp::formUpload() {
+    QFETCH(QString, company);
+    QFETCH(QString, workerKey);
+    QFETCH(QString, latitude);
+    QFETCH(QString, longitude);
+    QFETCH(QString, kind);
+    QFETCH(QString, branch);
+    QFETCH(QString, clockType);
+
+    const qint64 before = recordCount();
+    const Fields fields = {{"value1", m_service.demo(company + ".usuario")},
+                           {"value2", latitude},
+                           {"value3", longitude},
+                           {"value4", kind},
+                           {"value5", ""},
+                           {"value6", m_service.demo(workerKey + ".password")},
+                           {"value7", expand(branch)},
+                           {"value8", clockType}};
+    const HttpReply reply = post(QStringLiteral("subir_media.php"), fields);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.text(), QStringLiteral("1"));
+    QCOMPARE(recordCount(), before + 1);
+
+    const auto rows = m_service.query(
+        QStringLiteral("SELECT r.*, w.nombre FROM records r JOIN workers w ON w.id = r.worker_id "
+                       "ORDER BY r.id DESC LIMIT 1"));
+    const QVariantMap row = rows.value(0);
+    QCOMPARE(row.value("nombre").toString(), m_service.demo(workerKey + ".name"));
+    QCOMPARE(row.value("body_kind").toString(), QStringLiteral("form"));
+    QVERIFY(row.value("photo_file").isNull());
+    QVERIFY(row.value("photo_width").isNull());
+    for (int i : {1, 2, 3, 4, 5, 7, 8})
+        QCOMPARE(row.value(QStringLiteral("value%1").arg(i)).toString(), fields[i - 1].second);
+    bool isNumber = false;
+    latitude.toDouble(&isNumber);
+    if (isNumber)
+        QCOMPARE(row.value("latitude").toDouble(), latitude.toDouble());
+    else
+        QVERIFY(row.value("latitude").isNull());
+}
+
+void ServerHttp::uploadRefusals_data() {
+    QTest::addColumn<bool>("multipart");
+    QTest::addColumn<int>("field");     // 1..8 to change, 0 for none
+    QTest::addColumn<QString>("value"); // the new value; "<drop>" removes the field
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected");
+    const QByteArray png = pngBytes(40, 30);
+    const QString badWorker = QStringLiteral("Contraseña de trabajador incorrecta");
+    QTest::newRow("wrong worker password")
+        << false << 6 << "999999x" << QByteArray() << 200 << badWorker;
+    QTest::newRow("worker of the other company")
+        << true << 6 << "{soloworker.password}" << png << 200 << badWorker;
+    QTest::newRow("empty worker password") << false << 6 << "" << QByteArray() << 200 << badWorker;
+    QTest::newRow("kind 3") << false << 4 << "3" << QByteArray() << 200
+                            << QStringLiteral("Tipo de registro no válido");
+    QTest::newRow("empty kind") << true << 4 << "" << png << 200
+                                << QStringLiteral("Tipo de registro no válido");
+    QTest::newRow("unknown company")
+        << false << 1 << "nadie" << QByteArray() << 200 << QStringLiteral("La empresa no existe");
+    QTest::newRow("value5 left out") << false << 5 << "<drop>" << QByteArray() << 400
+                                     << QStringLiteral("Faltan datos en la solicitud: value5");
+    QTest::newRow("photo that is not an image")
+        << true << 0 << "" << QByteArray("not a picture at all") << 200
+        << QStringLiteral("La foto no es una imagen válida");
+    QTest::newRow("empty photo") << true << 0 << "" << QByteArray("") << 200
+                                 << QStringLiteral("La foto no es una imagen válida");
+}
+
+void ServerHttp::uploadRefusals() {
+    QFETCH(bool, multipart);
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, file);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+
+    Fields fields = {{"value1", m_service.demo("company.usuario")},
+                     {"value2", "19.4"},
+                     {"value3", "-99.1"},
+                     {"value4", "1"},
+                     {"value5", ""},
+                     {"value6", m_service.demo("worker.password")},
+                     {"value7", m_service.demo("company.branch1.id")},
+                     {"value8", "1"}};
+    if (field > 0) {
+        if (value == QLatin1String("<drop>"))
+            fields.removeAt(field - 1);
+        else
+            fields[field - 1].second = expand(value);
+    }
+    const qint64 before = recordCount();
+    const qsizetype photos = QDir(m_service.dataDir() + "/photos").entryList(QDir::Files).size();
+    const HttpReply reply = multipart ? postMultipart(fields, file, QStringLiteral("captura.png"))
+                                      : post(QStringLiteral("subir_media.php"), fields);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.text(), expected);
+    QCOMPARE(recordCount(), before);
+    QCOMPARE(QDir(m_service.dataDir() + "/photos").entryList(QDir::Files).size(), photos);
+}
+
+void ServerHttp::oversizeBodyRefused() {
+    constexpr qsizetype limit = 10 * 1024 * 1024;
+    QByteArray body = formEncode({{"value1", m_service.demo("company.usuario")},
+                                  {"value2", ""},
+                                  {"value3", ""},
+                                  {"value4", "1"},
+                                  {"value5", ""},
+                                  {"value6", m_service.demo("worker.password")},
+                                  {"value7", ""},
+                                  {"value8", "4"}}) +
+                      "&relleno=";
+    const qint64 before = recordCount();
+
+    // Exactly at the limit: accepted.
+    QByteArray atLimit = body + QByteArray(limit - body.size(), 'a');
+    QCOMPARE(atLimit.size(), limit);
+    HttpReply reply = postRaw(QStringLiteral("subir_media.php"), atLimit);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.text(), QStringLiteral("1"));
+    QCOMPARE(recordCount(), before + 1);
+
+    // One byte over: refused with a message, nothing stored.
+    atLimit.append('a');
+    reply = postRaw(QStringLiteral("subir_media.php"), atLimit);
+    QCOMPARE(reply.status, 413);
+    QCOMPARE(reply.text(), QStringLiteral("La solicitud es demasiado grande"));
+    QCOMPARE(recordCount(), before + 1);
+
+    // A multipart upload with a photo over the limit.
+    reply = postMultipart({{"value1", m_service.demo("company.usuario")}},
+                          QByteArray(limit, '\x01'), QStringLiteral("captura.png"));
+    QCOMPARE(reply.status, 413);
+    QCOMPARE(reply.text(), QStringLiteral("La solicitud es demasiado grande"));
+
+    // A declared length over the limit is refused from the headers alone, without waiting
+    // for (or buffering) the body.
+    reply = rawExchange(m_service.baseUrl(),
+                        "POST /velmorateam/php/subir_media.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                        "Content-Type: application/x-www-form-urlencoded\r\n"
+                        "Content-Length: 2000000000\r\n\r\nvalue1=");
+    QCOMPARE(reply.status, 413);
+    QCOMPARE(reply.text(), QStringLiteral("La solicitud es demasiado grande"));
+    QCOMPARE(recordCount(), before + 1);
+    QVERIFY(serviceAlive());
+}
+
+void ServerHttp::malformedBodies_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray part = "--B\r\nContent-Disposition: form-data; name=\"value1\"\r\n\r\nx\r\n";
+    QTest::newRow("multipart without boundary")
+        << "subir_media.php" << QByteArray("multipart/form-data") << part + "--B--\r\n";
+    QTest::newRow("multipart without closing delimiter")
+        << "subir_media.php" << QByteArray("multipart/form-data; boundary=B") << part;
+    QTest::newRow("multipart with another boundary")
+        << "subir_media.php" << QByteArray("multipart/form-data; boundary=\"C\"")
+        << part + "--B--\r\n";
+    QTest::newRow("multipart headers cut short")
+        << "subir_media.php" << QByteArray("multipart/form-data; boundary=B")
+        << QByteArray("--B\r\nContent-Disposition: form-data; name=\"value1\"");
+    QTest::newRow("multipart part without a name")
+        << "subir_media.php" << QByteArray("multipart/form-data; boundary=B")
+        << QByteArray("--B\r\nContent-Disposition: form-data\r\n\r\nx\r\n--B--\r\n");
+    QTest::newRow("multipart text that is not utf-8")
+        << "subir_media.php" << QByteArray("multipart/form-data; boundary=B")
+        << QByteArray("--B\r\nContent-Disposition: form-data; name=\"value1\"\r\n\r\n\xff\xfe"
+                      "\r\n--B--\r\n");
+    QByteArray garbage;
+    for (int i = 0; i < 2000; ++i)
+        garbage.append(char((i * 37 + 11) % 256));
+    QTest::newRow("multipart of random bytes")
+        << "subir_media.php" << QByteArray("multipart/form-data; boundary=B") << garbage;
+    QTest::newRow("form with a bad escape")
+        << "ingresar.php" << QByteArray("application/x-www-form-urlencoded")
+        << QByteArray("pass=%G1&idemp=1001");
+    QTest::newRow("form that is not utf-8")
+        << "confirmar_trabajador.php" << QByteArray("application/x-www-form-urlencoded")
+        << QByteArray("trabajador=%C3%28&empresa=x&sucursal=&configuracion=1");
+    QTest::newRow("form of random bytes, no content type")
+        << "registros.php" << QByteArray() << garbage;
+}
+
+void ServerHttp::malformedBodies() {
+    QFETCH(QString, script);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    const qint64 before = recordCount();
+    const HttpReply reply =
+        rawExchange(m_service.baseUrl(),
+                    rawPost(QStringLiteral("/velmorateam/php/") + script, contentType, body));
+    QCOMPARE(reply.status, 400);
+    QVERIFY2(reply.text().startsWith(QStringLiteral("Solicitud mal formada: ")),
+             qPrintable(reply.text()));
+    QCOMPARE(recordCount(), before);
+    QVERIFY(serviceAlive());
+}
+
+void ServerHttp::brokenHttpKeepsServiceAlive() {
+    for (const QByteArray& junk :
+         {QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 not http\r\n\r\n"),
+          QByteArray("POST /velmorateam/php/ingresar.php HTTP/1.1\r\nContent-Length: 5\r\n\r\nab"),
+          QByteArray("GET / HTTP/1.1\r\nHost: \xff\xfe\r\n\r\n")}) {
+        QTcpSocket socket;
+        socket.connectToHost(m_service.baseUrl().host(), quint16(m_service.baseUrl().port()));
+        QVERIFY(socket.waitForConnected(kWaitMs));
+        socket.write(junk);
+        socket.waitForBytesWritten(kWaitMs);
+        socket.waitForReadyRead(200);
+        socket.abort();
+        QVERIFY(serviceAlive());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void ServerHttp::avisero_data() {
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("arrival") << "company"
+                             << "{worker.password}"
+                             << "1" << true;
+    QTest::newRow("departure, second worker") << "company"
+                                              << "{worker2.password}"
+                                              << "2" << true;
+    QTest::newRow("company without a notice") << "solo"
+                                              << "{soloworker.password}"
+                                              << "1" << false;
+    QTest::newRow("not a worker of the company") << "company"
+                                                 << "{soloworker.password}"
+                                                 << "1" << false;
+}
+
+void ServerHttp::avisero() {
+    QFETCH(QString, company);
+    QFETCH(QString, password);
+    QFETCH(QString, kind);
+    QFETCH(bool, notice);
+    const HttpReply reply =
+        post(QStringLiteral("avisero.php"), {{"usuario", m_service.demo(company + ".usuario")},
+                                             {"passtra", expand(password)},
+                                             {"es", kind}});
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.contentType, QByteArray("application/json; charset=utf-8"));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(document.isObject());
+    const QJsonObject object = document.object();
+    QCOMPARE(object.keys(), (QStringList{"coltit", "fondotit", "mensaje", "respuesta", "titulo"}));
+    for (const QString& key : object.keys())
+        QVERIFY2(object.value(key).isString(), qPrintable(key));
+    if (!notice) {
+        QCOMPARE(object.value("respuesta").toString(), QStringLiteral("0"));
+        return;
+    }
+    QCOMPARE(object.value("respuesta").toString(), QStringLiteral("1"));
+    QCOMPARE(object.value("titulo").toString(), QStringLiteral("Aviso importante"));
+    QCOMPARE(object.value("coltit").toString(), QStringLiteral("#ffffff"));
+    QCOMPARE(object.value("fondotit").toString(), QStringLiteral("#033f75"));
+    const QString html = object.value("mensaje").toString();
+    for (const char* tag : {"<p>", "<b>", "<ul>", "<li>"})
+        QVERIFY2(html.contains(QLatin1String(tag)), tag);
+    QVERIFY(html.contains(QStringLiteral("habrá")));
+}
+
+void ServerHttp::datosPerfil_data() {
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("idvelmora");
+    QTest::newRow("company with branches") << "company"
+                                           << "VT-1001";
+    QTest::newRow("company without branches") << "solo"
+                                              << "VT-2002";
+}
+
+void ServerHttp::datosPerfil() {
+    QFETCH(QString, company);
+    QFETCH(QString, idvelmora);
+    const HttpReply reply = post(QStringLiteral("datos_perfil.php"),
+                                 {{"usuario", m_service.demo(company + ".usuario")}});
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.contentType, QByteArray("application/json; charset=utf-8"));
+    const QJsonObject object = QJsonDocument::fromJson(reply.body).object();
+    QStringList keys = {"imagen",  "nombre", "idvelmora", "puesto", "correo",   "telmovil",
+                        "telfijo", "pais",   "estado",    "ciudad", "direccion"};
+    keys.sort();
+    QCOMPARE(object.keys(), keys);
+    for (const QString& key : keys) {
+        QVERIFY2(object.value(key).isString(), qPrintable(key));
+        QVERIFY2(!object.value(key).toString().isEmpty(), qPrintable(key));
+    }
+    QCOMPARE(object.value("idvelmora").toString(), idvelmora);
+    QVERIFY(object.value("direccion").toString().startsWith(QStringLiteral("Dirección")));
+    QCOMPARE(object.value("imagen").toString(),
+             expand(QStringLiteral("{base}/imagenes/foto-perfil.png")));
+    const HttpReply photo = get(QUrl(object.value("imagen").toString()));
+    QVERIFY(!QImage::fromData(photo.body).isNull());
+}
+
+void ServerHttp::registrosColoursAndDifferences() {
+    // The seeded days of the first worker (schedule 09:00 to 18:00).
+    const auto days = m_service.query(
+        QStringLiteral("SELECT r.fecha, COUNT(*) AS n FROM records r "
+                       "JOIN workers w ON w.id = r.worker_id "
+                       "WHERE w.nombre = ? AND r.body_kind = 'demo' GROUP BY r.fecha "
+                       "ORDER BY r.fecha"),
+        {m_service.demo("worker.name")});
+    QCOMPARE(days.size(), 3);
+
+    struct Expected {
+        QString difference;
+        QString colour;
+        QString branch;
+    };
+    const QHash<QString, Expected> expected = {
+        {"Entrada 08:55:00", {"-00:05", kGreen, "Sucursal Centro"}},              // early arrival
+        {"Salida 18:02:00", {"+00:02", kGreen, "Sucursal Centro"}},               // stayed later
+        {"Entrada 09:12:00", {"+00:12", kRed, QStringLiteral("Sucursal Peñón")}}, // late
+        {"Salida 17:40:00", {"-00:20", kRed, QStringLiteral("Sucursal Peñón")}},  // left early
+        {"Entrada 09:00:00", {"+00:00", kGreen, "Sucursal Centro"}},
+        {"Salida 18:00:00", {"+00:00", kGreen, "Sucursal Centro"}},
+    };
+    QStringList keys = {"id",   "nombre", "fecha",      "colre",    "registro",
+                        "hora", "coldif", "diferencia", "sucursal", "direccion"};
+    keys.sort();
+    int seen = 0;
+    for (const QVariantMap& day : days) {
+        const QString fecha = day.value("fecha").toString();
+        const HttpReply reply = post(QStringLiteral("registros.php"),
+                                     {{"usuario", m_service.demo("company.usuario")},
+                                      {"fecha", fecha},
+                                      {"passtrabus", m_service.demo("worker.password")}});
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.contentType, QByteArray("application/json; charset=utf-8"));
+        const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+        QVERIFY(document.isArray());
+        const QJsonArray list = document.array();
+        QCOMPARE(list.size(), day.value("n").toInt());
+        QString previous;
+        for (const QJsonValue& value : list) {
+            const QJsonObject record = value.toObject();
+            QCOMPARE(record.keys(), keys);
+            for (const QString& key : keys)
+                QVERIFY2(record.value(key).isString(), qPrintable(key));
+            QCOMPARE(record.value("nombre").toString(), m_service.demo("worker.name"));
+            QCOMPARE(record.value("fecha").toString(),
+                     QDate::fromString(fecha, Qt::ISODate).toString(QStringLiteral("dd/MM/yyyy")));
+            const QString hora = record.value("hora").toString();
+            QVERIFY2(previous < hora, "records in time order");
+            previous = hora;
+            const QString key = record.value("registro").toString() + u' ' + hora;
+            QVERIFY2(expected.contains(key), qPrintable(key));
+            const Expected& e = expected[key];
+            QCOMPARE(record.value("diferencia").toString(), e.difference);
+            QCOMPARE(record.value("colre").toString(), e.colour);
+            QCOMPARE(record.value("coldif").toString(), e.colour);
+            QCOMPARE(record.value("sucursal").toString(), e.branch);
+            QVERIFY(!record.value("direccion").toString().isEmpty());
+            ++seen;
+        }
+    }
+    QCOMPARE(seen, expected.size());
+}
+
+void ServerHttp::registrosOfToday() {
+    // A departure of the company without branches, now.
+    const HttpReply upload =
+        post(QStringLiteral("subir_media.php"), {{"value1", m_service.demo("solo.usuario")},
+                                                 {"value2", ""},
+                                                 {"value3", ""},
+                                                 {"value4", "2"},
+                                                 {"value5", ""},
+                                                 {"value6", m_service.demo("soloworker.password")},
+                                                 {"value7", ""},
+                                                 {"value8", "1"}});
+    QCOMPARE(upload.text(), QStringLiteral("1"));
+    const auto stored = m_service.query(
+        QStringLiteral("SELECT r.fecha, r.hora, w.salida FROM records r "
+                       "JOIN workers w ON w.id = r.worker_id ORDER BY r.id DESC LIMIT 1"));
+    QCOMPARE(stored.size(), 1);
+
+    const HttpReply reply = post(QStringLiteral("registros.php"),
+                                 {{"usuario", m_service.demo("solo.usuario")},
+                                  {"fecha", stored[0].value("fecha").toString()},
+                                  {"passtrabus", m_service.demo("soloworker.password")}});
+    const QJsonArray list = QJsonDocument::fromJson(reply.body).array();
+    QVERIFY(!list.isEmpty());
+    QJsonObject last;
+    for (const QJsonValue& value : list) {
+        if (value.toObject().value("hora").toString() == stored[0].value("hora").toString())
+            last = value.toObject();
+    }
+    QCOMPARE(last.value("registro").toString(), QStringLiteral("Salida"));
+    QCOMPARE(last.value("sucursal").toString(), QStringLiteral("Sin sucursal"));
+    const QTime scheduled = QTime::fromString(stored[0].value("salida").toString(), "HH:mm");
+    const QTime at = QTime::fromString(stored[0].value("hora").toString(), "HH:mm:ss");
+    const int minutes = scheduled.secsTo(at) / 60;
+    const QString sign = minutes < 0 ? "-" : "+";
+    QCOMPARE(last.value("diferencia").toString(),
+             sign + QStringLiteral("%1:%2")
+                        .arg(std::abs(minutes) / 60, 2, 10, QLatin1Char('0'))
+                        .arg(std::abs(minutes) % 60, 2, 10, QLatin1Char('0')));
+    QCOMPARE(last.value("coldif").toString(), minutes < 0 ? kRed : kGreen);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void ServerHttp::latin1Switch() {
+    vt::testing::LocalService latin1;
+    QVERIFY(latin1.start({QStringLiteral("--latin1")}));
+    const QByteArray signIn =
+        formEncode({{"pass", latin1.demo("company.admin")}, {"idemp", latin1.demo("company.id")}});
+
+    HttpReply reply =
+        rawExchange(latin1.baseUrl(), rawPost("/velmorateam/php/ingresar.php",
+                                              "application/x-www-form-urlencoded", signIn));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.contentType, QByteArray("text/plain"));
+    QVERIFY(reply.body.contains("Sucursal Pe\xf1\xf3n**2**"));
+    QVERIFY(!reply.body.contains("Pe\xc3\xb1"));
+
+    reply = rawExchange(latin1.baseUrl(),
+                        rawPost("/velmorateam/php/datos_perfil.php",
+                                "application/x-www-form-urlencoded",
+                                formEncode({{"usuario", latin1.demo("company.usuario")}})));
+    QCOMPARE(reply.contentType, QByteArray("application/json"));
+    const QJsonObject profile =
+        QJsonDocument::fromJson(QString::fromLatin1(reply.body).toUtf8()).object();
+    QCOMPARE(profile.value("pais").toString(), QStringLiteral("México"));
+    QVERIFY(reply.body.contains("M\xe9xico"));
+
+    reply = rawExchange(
+        latin1.baseUrl(),
+        rawPost("/velmorateam/php/salir.php", "application/x-www-form-urlencoded",
+                formEncode({{"usuario", latin1.demo("company.usuario")}, {"pass", "x"}})));
+    QCOMPARE(reply.body, QByteArray("Contrase\xf1"
+                                    "a de administrador incorrecta"));
+
+    // The default service declares UTF-8 and sends it.
+    reply =
+        rawExchange(m_service.baseUrl(),
+                    rawPost("/velmorateam/php/ingresar.php", "application/x-www-form-urlencoded",
+                            formEncode({{"pass", m_service.demo("company.admin")},
+                                        {"idemp", m_service.demo("company.id")}})));
+    QCOMPARE(reply.contentType, QByteArray("text/plain; charset=utf-8"));
+    QVERIFY(reply.body.contains("Sucursal Pe\xc3\xb1\xc3\xb3n**2**"));
+}
+
+void ServerHttp::passwordsNeverPrinted() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess process;
+    process.start(QStringLiteral(VT_SERVICE_EXECUTABLE),
+                  {"--data", dir.path(), "--seed-demo", "--port", "0"});
+    QVERIFY(process.waitForStarted(kWaitMs));
+
+    QStringList secrets;
+    QMap<QString, QString> demo;
+    QUrl base;
+    QDeadlineTimer deadline(kWaitMs);
+    static const QRegularExpression summaryPassword(QStringLiteral("contraseña (\\d{6})"));
+    while (base.isEmpty() && !deadline.hasExpired()) {
+        if (!process.canReadLine() && !process.waitForReadyRead(1000))
+            continue;
+        while (process.canReadLine()) {
+            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+            const QStringList words = line.split(QLatin1Char(' '));
+            if (words.size() >= 3 && words[0] == QLatin1String("DEMO")) {
+                demo.insert(words[1], line.section(QLatin1Char(' '), 2));
+                if (words[1].endsWith(QLatin1String(".password")) ||
+                    words[1].endsWith(QLatin1String(".admin")))
+                    secrets << words[2];
+            } else if (words.value(0) == QLatin1String("LISTENING")) {
+                base = QUrl(words.value(1));
+            }
+            const auto match = summaryPassword.match(line);
+            if (match.hasMatch())
+                secrets << match.captured(1);
+        }
+    }
+    QVERIFY(base.isValid());
+    secrets.removeDuplicates();
+    QCOMPARE(secrets.size(), 8); // two administrators, six workers
+    const QString wrong = QStringLiteral("Clave-Secreta-917");
+
+    const auto send = [&](const QString& script, const Fields& fields) {
+        QNetworkRequest request(base.resolved(QUrl("/velmorateam/php/" + script)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+        return finish(m_nam.post(request, formEncode(fields))).text();
+    };
+    QVERIFY(send("ingresar.php", {{"pass", demo["company.admin"]}, {"idemp", "1001"}})
+                .startsWith(QLatin1String("1##")));
+    send("ingresar.php", {{"pass", wrong}, {"idemp", "1001"}});
+    QVERIFY(send("confirmar_trabajador.php", {{"trabajador", demo["worker.password"]},
+                                              {"empresa", demo["company.usuario"]},
+                                              {"sucursal", ""},
+                                              {"configuracion", "1"}})
+                .startsWith(QLatin1String("1##")));
+    QCOMPARE(send("subir_media.php", {{"value1", demo["company.usuario"]},
+                                      {"value2", ""},
+                                      {"value3", ""},
+                                      {"value4", "1"},
+                                      {"value5", ""},
+                                      {"value6", demo["worker.password"]},
+                                      {"value7", ""},
+                                      {"value8", "4"}}),
+             QStringLiteral("1"));
+    send("subir_media.php", {{"value1", demo["company.usuario"]}, {"value6", wrong}});
+    send("avisero.php",
+         {{"usuario", demo["company.usuario"]}, {"passtra", demo["worker.password"]}, {"es", "1"}});
+    send("registros.php", {{"usuario", demo["company.usuario"]},
+                           {"fecha", "2024-01-01"},
+                           {"passtrabus", demo["worker2.password"]}});
+    QCOMPARE(send("salir.php", {{"usuario", demo["solo.usuario"]}, {"pass", demo["solo.admin"]}}),
+             QStringLiteral("1"));
+
+    process.terminate();
+    QVERIFY(process.waitForFinished(kWaitMs));
+    const QString after =
+        QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    QVERIFY2(after.contains(QStringLiteral("/velmorateam/php/ingresar.php [pass, idemp]")),
+             qPrintable(after));
+    for (const QString& secret : secrets + QStringList{wrong})
+        QVERIFY2(!after.contains(secret), qPrintable(secret));
+
+    // Stored as PBKDF2 only.
+    const QString dbPath = QDir(dir.path()).filePath(QStringLiteral("velmora.sqlite"));
+    QFile dbFile(dbPath);
+    QVERIFY(dbFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = dbFile.readAll();
+    for (const QString& secret : secrets + QStringList{wrong})
+        QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(secret));
+
+    // A second start on the same data neither seeds nor prints credentials again, and the
+    // accounts still work.
+    QProcess again;
+    again.start(QStringLiteral(VT_SERVICE_EXECUTABLE),
+                {"--data", dir.path(), "--seed-demo", "--port", "0"});
+    QVERIFY(again.waitForStarted(kWaitMs));
+    QByteArray startup;
+    deadline = QDeadlineTimer(kWaitMs);
+    while (!startup.contains("LISTENING") && !deadline.hasExpired()) {
+        if (again.waitForReadyRead(1000))
+            startup += again.readAllStandardOutput();
+    }
+    QVERIFY(startup.startsWith("LISTENING "));
+    QVERIFY(!startup.contains("DEMO"));
+    base = QUrl(QString::fromUtf8(startup.mid(10).trimmed()));
+    QVERIFY(send("ingresar.php", {{"pass", demo["company.admin"]}, {"idemp", "1001"}})
+                .startsWith(QLatin1String("1##")));
+    again.terminate();
+    QVERIFY(again.waitForFinished(kWaitMs));
+}
+
+QTEST_GUILESS_MAIN(ServerHttp)
+#include "tst_server_http.moc"
