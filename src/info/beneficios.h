@@ -1,0 +1,36 @@
+#pragma once
+#include "app/context.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace vt {
+
+class AppBar;
+class Diseno;
+class Menu;
+
+// The benefits page of "/beneficios": a fixed dark blue app bar with the packaged logo and the
+// side menu's opening control at its right end, and the title bar "Beneficios". The screen's
+// design record is only handed to the menu.
+class Beneficios : public QWidget {
+    Q_OBJECT
+public:
+    explicit Beneficios(AppContext& context, QWidget* parent = nullptr);
+
+    // Opens the side menu from the right edge (what the app bar's menu control does).
+    Menu* openMenu();
+
+    AppBar* appBar() const { return appBar_; }
+    QLabel* titleBar() const { return title_; }
+    Diseno* design() const { return design_; }
+
+private:
+    AppContext& context_;
+    Diseno* design_;
+    AppBar* appBar_;
+    QLabel* title_;
+};
+
+} // namespace vt

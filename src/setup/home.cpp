@@ -1,0 +1,215 @@
+#include "setup/home.h"
+
+#include "service/request.h"
+#include "settings/diseno.h"
+#include "settings/store.h"
+#include "setup/clocktype.h"
+#include "setup/spinner.h"
+#include "setup/sucursales.h"
+#include "ui/dialogs.h"
+#include "ui/images.h"
+#include "ui/navigator.h"
+#include "ui/overlay.h"
+#include "ui/style.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vt {
+
+namespace {
+constexpr int kColumns = 12;
+
+void fillBackground(QWidget* widget, const QColor& colour) {
+    widget->setAutoFillBackground(true);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, colour);
+    widget->setPalette(p);
+}
+} // namespace
+
+void mostrar_loading(OverlayHost* overlay) {
+    if (overlay)
+        overlay->mostrar_loading();
+}
+
+void ingresar(AppContext& context, const QString& password, const QString& companyId,
+              QObject* receiver, std::function<void(const QString& reply)> done) {
+    mostrar_loading(context.overlay);
+    const FormFields fields = {{QStringLiteral("pass"), password},
+                               {QStringLiteral("idemp"), companyId}};
+    // The overlay is the context of the request: it lives as long as the window, so it is
+    // dismissed even when the screen that asked has gone.
+    QPointer<OverlayHost> overlay(context.overlay);
+    QPointer<QObject> guard(receiver);
+    QObject* requestContext = context.overlay ? static_cast<QObject*>(context.overlay) : receiver;
+    context.service->post(QStringLiteral("ingresar.php"), fields, requestContext,
+                          [overlay, guard, done = std::move(done)](const QString& reply) {
+                              if (overlay)
+                                  overlay->dismiss();
+                              if (guard)
+                                  done(reply);
+                          });
+}
+
+bool guardar_preferencias(SettingsStore& store, const QString& companyId,
+                          const QStringList& fields) {
+    const QString* keysInOrder[] = {&keys::usuario,   &keys::cfondo,  &keys::cboton,
+                                    &keys::ctxtboton, &keys::ciconos, &keys::imglogin,
+                                    &keys::imglogo};
+    bool persisted = store.write(keys::idempresa, companyId);
+    for (int i = 0; i < 7; ++i)
+        persisted = store.write(*keysInOrder[i], fields.value(i + 1)) && persisted;
+    return persisted;
+}
+
+Home::Home(AppContext& context, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , design_(new Diseno(context.store, this))
+    , pages_(new QStackedLayout(this)) {
+    // The loading view: a centred progress indicator on a plain background.
+    progressView_ = new QWidget(this);
+    progressView_->setObjectName(QStringLiteral("homeProgress"));
+    fillBackground(progressView_, Qt::white);
+    auto* progressLayout = new QVBoxLayout(progressView_);
+    progressLayout->addWidget(new Spinner(progressView_), 0, Qt::AlignCenter);
+
+    // The form: a vertically scrolling page on a grid of twelve equal columns.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("homeForm"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    form_ = scroll;
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 40, 0, 40);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(24);
+    for (int c = 0; c < kColumns; ++c)
+        grid->setColumnStretch(c, 1);
+    grid->setRowStretch(0, 1);
+
+    loginBox_ = new QWidget(content);
+    loginBox_->setObjectName(QStringLiteral("loginImageBox"));
+    loginBox_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    fillBackground(loginBox_, style::materialGreen);
+    auto* boxLayout = new QHBoxLayout(loginBox_);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    loginImage_ = new ImageView(context.images, 0, loginBox_);
+    boxLayout->addWidget(loginImage_, 0, Qt::AlignCenter);
+    grid->addWidget(loginBox_, 1, 4, 1, 4);
+
+    companyField_ = style::formField(QStringLiteral("Id de Empresa"), style::icon::shield, false);
+    companyField_->setObjectName(QStringLiteral("companyField"));
+    grid->addWidget(companyField_, 2, 2, 1, 8);
+
+    passwordField_ =
+        style::formField(QStringLiteral("Contraseña de Administrador"), style::icon::lock, true);
+    passwordField_->setObjectName(QStringLiteral("passwordField"));
+    grid->addWidget(passwordField_, 3, 2, 1, 8);
+
+    ingresarButton_ = style::colouredButton(QStringLiteral("Ingresar"), design_->buttonColor(),
+                                            design_->buttonTextColor(), 16);
+    ingresarButton_->setObjectName(QStringLiteral("ingresarButton"));
+    ingresarButton_->setMinimumHeight(44);
+    grid->addWidget(ingresarButton_, 4, 3, 1, 6);
+    grid->setRowStretch(5, 1);
+    scroll->setWidget(content);
+
+    pages_->addWidget(progressView_);
+    pages_->addWidget(form_);
+    pages_->setCurrentWidget(progressView_);
+
+    connect(ingresarButton_, &QPushButton::clicked, this, &Home::onIngresar);
+    connect(design_, &Diseno::loaded, this, &Home::applyDesign);
+    applyDesign();
+    // The design record's own read was scheduled first, so the form appears with the loaded
+    // design.
+    QTimer::singleShot(0, this, &Home::ver_preferencias);
+}
+
+Home::~Home() = default;
+
+QColor Home::pageColour() const {
+    return design_->backgroundColor();
+}
+
+void Home::applyDesign() {
+    auto* scroll = static_cast<QScrollArea*>(form_);
+    fillBackground(scroll->viewport(), pageColour());
+    if (scroll->widget())
+        fillBackground(scroll->widget(), pageColour());
+    style::setButtonColours(ingresarButton_, design_->buttonColor(), design_->buttonTextColor());
+    loginImage_->setSource(design_->loginSource());
+}
+
+void Home::ver_preferencias() {
+    const QString usuario = context_.store->text(keys::usuario);
+    const QString clockType = context_.store->text(keys::tipoChecador);
+    if (!usuario.isEmpty()) {
+        if (const auto route = routeForClockType(clockType))
+            context_.navigator->replaceAllNamed(*route);
+    }
+    setLoading(false);
+}
+
+void Home::setLoading(bool loading) {
+    loading_ = loading;
+    pages_->setCurrentWidget(loading ? progressView_ : form_);
+}
+
+void Home::mousePressEvent(QMouseEvent* event) {
+    // A tap outside the fields takes the keyboard focus away.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    event->accept();
+}
+
+void Home::onIngresar() {
+    const QString companyId = companyField_->text();
+    const QString password = passwordField_->text();
+    ingresar(context_, password, companyId, this,
+             [this, companyId](const QString& reply) { handleReply(companyId, reply); });
+}
+
+void Home::handleReply(const QString& companyId, const QString& reply) {
+    const QStringList fields = splitFields(reply);
+    if (fields.first() != QLatin1String("1")) {
+        showMessage(context_.navigator, fields.first());
+    } else if (fields.size() < replyFields) {
+        // A success without every field cannot be acted on: nothing is stored.
+        qDebug().noquote() << "ingresar.php: a success reply with" << fields.size()
+                           << "fields instead of" << replyFields;
+        showMessage(context_.navigator, kHttpConnectionError);
+    } else {
+        guardar_preferencias(*context_.store, companyId, fields);
+        const QString clockType = fields.at(8);
+        const QString branchList = fields.at(9);
+        if (branchList.isEmpty()) {
+            guardar_prefs_sucursales_configuracion(*context_.store, clockType, QString());
+            if (const auto route = routeForClockType(clockType))
+                context_.navigator->replaceAllNamed(*route);
+        } else {
+            abrir_sucursales(branchList.split(QStringLiteral("---"), Qt::KeepEmptyParts));
+        }
+    }
+    companyField_->clear();
+    passwordField_->clear();
+}
+
+void Home::abrir_sucursales(const QStringList& entries) {
+    context_.navigator->push(new Layout_Sucursales(context_, entries), RouteKind::FullscreenDialog);
+}
+
+} // namespace vt

@@ -1,0 +1,89 @@
+#pragma once
+#include "app/context.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+
+namespace vt {
+
+class Diseno;
+class ImageView;
+class OverlayHost;
+class SettingsStore;
+
+// The loading overlay of the sign-in request.
+void mostrar_loading(OverlayHost* overlay);
+
+// ingresar: the sign-in request. Shows the loading overlay, posts "pass" and "idemp" (in this
+// order) to ingresar.php and, with the overlay dismissed, gives `done` the reply text, "Connection
+// Timeout" or "Http Connection Error". `done` runs only while `receiver` exists; the overlay is
+// dismissed in any case.
+void ingresar(AppContext& context, const QString& password, const QString& companyId,
+              QObject* receiver, std::function<void(const QString& reply)> done);
+
+// guardar_preferencias: stores the sign-in values of a success reply split on "##" (at least
+// eight fields): "idempresa" = the company id as typed, then fields 1 to 7 under "usuario",
+// "cfondo", "cboton", "ctxtboton", "ciconos", "imglogin", "imglogo", in this order. True when every
+// write was persisted.
+bool guardar_preferencias(SettingsStore& store, const QString& companyId,
+                          const QStringList& fields);
+
+// The sign-in screen of "/home". At start it shows a progress indicator until ver_preferencias
+// has run; a stored sign-in moves on at once to the clock-in route of the stored clock type,
+// otherwise the form is shown.
+class Home : public QWidget {
+    Q_OBJECT
+public:
+    // A success reply has this many "##" fields; a shorter one is treated as unreadable.
+    static constexpr int replyFields = 10;
+
+    explicit Home(AppContext& context, QWidget* parent = nullptr);
+    ~Home() override;
+
+    // The start-up check: reads "usuario" and "tipo_checador"; with a user and a known clock type
+    // moves by replace-all navigation to its clock-in route. Then the form is shown.
+    void ver_preferencias();
+    // Opens the branch selection with the pieces of the branch list, as a full-screen dialog
+    // route above this screen.
+    void abrir_sucursales(const QStringList& entries);
+
+    bool isLoading() const { return loading_; }
+    Diseno* design() const { return design_; }
+    QWidget* progressView() const { return progressView_; }
+    QWidget* form() const { return form_; }
+    QLineEdit* companyField() const { return companyField_; }
+    QLineEdit* passwordField() const { return passwordField_; }
+    QPushButton* ingresarButton() const { return ingresarButton_; }
+    ImageView* loginImage() const { return loginImage_; }
+    QWidget* loginImageBox() const { return loginBox_; }
+    // The page background of the form, the design's cfondo.
+    QColor pageColour() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void setLoading(bool loading);
+    void applyDesign();
+    void onIngresar();
+    void handleReply(const QString& companyId, const QString& reply);
+
+    AppContext& context_;
+    Diseno* design_;
+    bool loading_ = true;
+    QStackedLayout* pages_;
+    QWidget* progressView_;
+    QWidget* form_;
+    ImageView* loginImage_;
+    QWidget* loginBox_;
+    QLineEdit* companyField_;
+    QLineEdit* passwordField_;
+    QPushButton* ingresarButton_;
+};
+
+} // namespace vt

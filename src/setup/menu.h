@@ -1,0 +1,76 @@
+#pragma once
+#include "app/context.h"
+#include "ui/dialogs.h"
+#include "ui/navigator.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+
+namespace vt {
+
+class Diseno;
+class ImageView;
+
+// The side menu of the clock-in screens and of the benefits screen: a header with the design's
+// background colour and logo, then "Historia", "Política de Privacidad" and "Cerrar Sesión".
+// It borrows the design record of the screen that hosts it and is made anew each time it opens.
+class Menu : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString historia = QStringLiteral("Historia");
+    static inline const QString privacidad = QStringLiteral("Política de Privacidad");
+    static inline const QString cerrarSesion = QStringLiteral("Cerrar Sesión");
+
+    // `design` belongs to the hosting screen; the menu reads it whenever it is drawn.
+    Menu(AppContext& context, Diseno* design, QWidget* parent = nullptr);
+
+    // Opens a new menu as a drawer route above everything on the stack: StartDrawer for the
+    // clock-in screens, EndDrawer for the benefits screen.
+    static Menu* open(AppContext& context, Diseno* design, RouteKind side);
+
+    // Reads "usuario" from the store into the menu's state (done when the menu opens).
+    void ver_preferencias();
+    // Opens the sign-out dialog.
+    void confirmar_admin();
+    // The sign-out request: loading overlay, "usuario" and "pass" posted to salir.php; `done`
+    // gets the whole reply text (or "Connection Timeout" / "Http Connection Error") while the
+    // menu exists. The overlay is dismissed in any case.
+    void verificar(const QString& password, std::function<void(const QString& reply)> done);
+    // The message dialog above everything else.
+    void alerta(const QString& text);
+    // Removes "usuario" from the store.
+    void borrar_prefs();
+    // Opens the privacy page in the system's web browser.
+    void abrirliga();
+
+    QString storedUser() const { return usuario_; }
+    QPushButton* entry(const QString& text) const;
+    QWidget* header() const { return header_; }
+    ImageView* logo() const { return logo_; }
+    // The sign-out dialog and its password field while it is open.
+    DialogBox* signOutDialog() const { return signOutDialog_; }
+    QLineEdit* passwordField() const { return passwordField_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyDesign();
+    void aceptar();
+    void cancelar();
+
+    AppContext& context_;
+    QPointer<Diseno> design_;
+    QString usuario_;
+    QWidget* header_;
+    ImageView* logo_;
+    QList<QPushButton*> entries_;
+    QPointer<DialogBox> signOutDialog_;
+    QPointer<QLineEdit> passwordField_;
+};
+
+} // namespace vt

@@ -1,0 +1,126 @@
+#include "setup/sucursales.h"
+
+#include "settings/store.h"
+#include "setup/clocktype.h"
+#include "ui/appbar.h"
+#include "ui/navigator.h"
+#include "ui/style.h"
+
+#include <QDebug>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vt {
+
+namespace {
+const QString kSeparator = QStringLiteral("**");
+} // namespace
+
+Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList pieces, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , pieces_(std::move(pieces))
+    , appBar_(new AppBar(context.images, this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    appBar_->setLeading(AppBar::Control::Close);
+    layout->addWidget(appBar_);
+    connect(appBar_, &AppBar::leadingClicked, this, [this] { context_.navigator->remove(this); });
+
+    band_ = style::band(QStringLiteral("Selecciona una Sucursal"), style::bandGrey,
+                        style::darkBlueText, this);
+    layout->addWidget(band_);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("branchList"));
+    content->setStyleSheet(QStringLiteral("#branchList { background: white; }"));
+    list_ = new QVBoxLayout(content);
+    list_->setContentsMargins(8, 8, 8, 8);
+    list_->setSpacing(8);
+    list_->addStretch(1);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+
+    // The defaults until the design has loaded.
+    appBar_->setBackground(Diseno::color(copies_.cfondo, {}));
+    appBar_->setIconColour(Diseno::color(copies_.ciconos, Qt::white));
+    appBar_->setLogo(copies_.logo);
+
+    esperar_diseno(context.store, this, [this](const Diseno& design) {
+        // One update: the design's values and the entries.
+        copies_.cfondo = design.cfondo;
+        copies_.ciconos = design.ciconos;
+        copies_.logo = design.logoSource();
+        entries_ = pieces_;
+        if (!entries_.isEmpty())
+            entries_.removeLast(); // the empty text after the final "---"
+        entries_.prepend(ninguna);
+        appBar_->setBackground(
+            Diseno::color(copies_.cfondo, Diseno::color(Diseno::defaultCfondo, {})));
+        appBar_->setIconColour(Diseno::color(copies_.ciconos, Qt::white));
+        appBar_->setLogo(copies_.logo);
+        showEntries();
+    });
+}
+
+QString Layout_Sucursales::shownName(const QString& entry) {
+    return entry.section(kSeparator, 0, 0);
+}
+
+std::optional<Layout_Sucursales::Sucursal> Layout_Sucursales::separar(int position) const {
+    if (position < 0 || position >= entries_.size())
+        return std::nullopt;
+    const QStringList parts = entries_.at(position).split(kSeparator, Qt::KeepEmptyParts);
+    if (parts.size() < 3)
+        return std::nullopt;
+    return Sucursal{parts.at(0), parts.at(1), parts.at(2)};
+}
+
+void Layout_Sucursales::showEntries() {
+    for (QPushButton* card : std::as_const(cards_))
+        delete card;
+    cards_.clear();
+    for (int i = 0; i < entries_.size(); ++i) {
+        auto* card = new QPushButton(shownName(entries_.at(i)));
+        card->setObjectName(QStringLiteral("branchCard"));
+        card->setFont(style::rregular(16));
+        card->setCursor(Qt::PointingHandCursor);
+        card->setMinimumHeight(56);
+        card->setStyleSheet(QStringLiteral(
+            "QPushButton { background: white; color: #212121; border: none; border-radius: 4px;"
+            " text-align: left; padding: 16px; }"
+            "QPushButton:pressed { background: #eeeeee; }"));
+        auto* shadow = new QGraphicsDropShadowEffect(card);
+        shadow->setBlurRadius(6);
+        shadow->setOffset(0, 1);
+        shadow->setColor(QColor(0, 0, 0, 70));
+        card->setGraphicsEffect(shadow);
+        connect(card, &QPushButton::clicked, this, [this, i] { choose(i); });
+        list_->insertWidget(i, card);
+        cards_.append(card);
+    }
+}
+
+void Layout_Sucursales::choose(int position) {
+    const auto branch = separar(position);
+    if (!branch) {
+        qDebug().noquote() << "Branch entry without name, clock type and id:"
+                           << entries_.value(position);
+        return;
+    }
+    guardar_prefs_sucursales_configuracion(*context_.store, branch->clockType, branch->id,
+                                           branch->name);
+    if (const auto route = routeForClockType(branch->clockType))
+        context_.navigator->replaceAllNamed(*route);
+}
+
+} // namespace vt

@@ -1,0 +1,113 @@
+#pragma once
+// Helpers shared by the tests of the sign-in screen, the branch selection and the side menu.
+#include "app/terminal.h"
+#include "setup/home.h"
+#include "support/harness.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QSettings>
+#include <QStringList>
+#include <QTest>
+#include <optional>
+
+namespace setuptest {
+
+// The routes whose screens come with other parts of the terminal. Tests open stand-ins for them,
+// so that the stack move itself (push or replace-all) is visible.
+inline const QStringList standInRoutes = {"/completo", "/sinfoto", "/sinubicacion", "/sinnada",
+                                          "/calendario"};
+
+inline void useStandIns(vt::testing::TestTerminal& terminal) {
+    auto table = vt::routeTable(terminal.context());
+    for (const QString& name : standInRoutes) {
+        table.insert(name, [name] {
+            auto* page = new QLabel(QStringLiteral("stand-in ") + name);
+            page->setObjectName(QStringLiteral("standIn"));
+            return page;
+        });
+    }
+    terminal.navigator()->setRouteTable(table);
+}
+
+// Everything in the per-user store, read through a store of its own (so: as persisted).
+inline QMap<QString, QString> storedAll() {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
+                       QStringLiteral("Velmora Team"));
+    QMap<QString, QString> values;
+    for (const QString& key : settings.allKeys())
+        values.insert(key, settings.value(key).toString());
+    return values;
+}
+
+inline std::optional<QString> stored(const QString& key) {
+    const auto all = storedAll();
+    if (!all.contains(key))
+        return std::nullopt;
+    return all.value(key);
+}
+
+// Every line written to the debug console since the handler was installed.
+inline QStringList& consoleLines() {
+    static QStringList lines;
+    return lines;
+}
+
+inline void captureConsole() {
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            consoleLines().append(message);
+            if (previous)
+                previous(type, context, message);
+        });
+}
+
+inline bool consoleContains(const QString& text) {
+    for (const QString& line : std::as_const(consoleLines())) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}
+
+// The sign-in screen once its start-up check has run and the form is shown.
+inline vt::Home* homeForm(vt::testing::TestTerminal& terminal) {
+    auto* home = terminal.top<vt::Home>();
+    if (!home)
+        return nullptr;
+    if (!QTest::qWaitFor([home] { return !home->isLoading(); }))
+        return nullptr;
+    return home;
+}
+
+// Types a text key by key into a widget, accented letters included.
+inline void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Types into both fields and presses "Ingresar", as an administrator would.
+inline void typeAndSignIn(vt::Home* home, const QString& companyId, const QString& password) {
+    typeText(home->companyField(), companyId);
+    typeText(home->passwordField(), password);
+    QTest::mouseClick(home->ingresarButton(), Qt::LeftButton);
+}
+
+// Waits until the loading overlay has gone again.
+inline bool waitForReply(vt::testing::TestTerminal& terminal, int timeoutMs = 10000) {
+    return QTest::qWaitFor([&terminal] { return !terminal.overlay()->isShown(); }, timeoutMs);
+}
+
+// The colour of one pixel of a widget as drawn.
+inline QColor pixelAt(QWidget* widget, const QPoint& point) {
+    return widget->grab().toImage().pixelColor(point * widget->devicePixelRatioF());
+}
+
+} // namespace setuptest

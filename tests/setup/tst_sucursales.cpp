@@ -1,0 +1,309 @@
+#include "setuptest.h"
+
+#include "settings/diseno.h"
+#include "setup/sucursales.h"
+#include "support/localservice.h"
+#include "support/scriptedserver.h"
+#include "ui/appbar.h"
+#include "ui/images.h"
+#include "ui/style.h"
+
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace setuptest;
+using vt::Home;
+using vt::Layout_Sucursales;
+using vt::testing::Behaviour;
+using vt::testing::LocalService;
+using vt::testing::ScriptedServer;
+using vt::testing::TestTerminal;
+
+using Stored = QMap<QString, QString>;
+
+namespace {
+
+QStringList cardTexts(const Layout_Sucursales* list) {
+    QStringList texts;
+    for (const QPushButton* card : list->cards())
+        texts << card->text();
+    return texts;
+}
+
+// Opens the branch selection above the sign-in form, as a sign-in with branches does.
+Layout_Sucursales* openWith(TestTerminal& terminal, const QStringList& pieces) {
+    Home* home = homeForm(terminal);
+    if (!home)
+        return nullptr;
+    home->abrir_sucursales(pieces);
+    return terminal.top<Layout_Sucursales>();
+}
+
+} // namespace
+
+class TestSucursales : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void branchesOfTheService();
+    void chooseABranch_data();
+    void chooseABranch();
+    void twoEntriesFromTheSignIn_data();
+    void twoEntriesFromTheSignIn();
+    void designAndEntriesInOneUpdate();
+    void oddEntries_data();
+    void oddEntries();
+    void closeReturnsToTheForm();
+    void redrawingKeepsTheList();
+
+private:
+    // Signs the demo company with branches in through the form; the branch list on top.
+    Layout_Sucursales* signInWithBranches(TestTerminal& terminal);
+
+    LocalService service_;
+};
+
+void TestSucursales::initTestCase() {
+    QVERIFY(service_.start());
+}
+
+void TestSucursales::init() {
+    vt::testing::clearStoredSettings();
+}
+
+Layout_Sucursales* TestSucursales::signInWithBranches(TestTerminal& terminal) {
+    Home* home = homeForm(terminal);
+    if (!home)
+        return nullptr;
+    typeAndSignIn(home, service_.demo("company.id"), service_.demo("company.admin"));
+    if (!waitForReply(terminal))
+        return nullptr;
+    auto* list = terminal.top<Layout_Sucursales>();
+    if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }))
+        return nullptr;
+    return list;
+}
+
+void TestSucursales::branchesOfTheService() {
+    TestTerminal terminal(service_.baseUrl());
+    terminal.start();
+    Layout_Sucursales* list = signInWithBranches(terminal);
+    QVERIFY(list);
+    QCOMPARE(terminal.navigator()->topKind(), vt::RouteKind::FullscreenDialog);
+    QCOMPARE(cardTexts(list), (QStringList{"Ninguna", "Sucursal Centro", "Sucursal Peñón",
+                                           "Sucursal Norte", "Sucursal Sur"}));
+    QCOMPARE(list->titleBand()->text(), QString("Selecciona una Sucursal"));
+    QCOMPARE(list->titleBand()->font().pixelSize(), 18);
+    QCOMPARE(list->appBar()->leadingButton()->isVisible(), true);
+    QCOMPARE(list->appBar()->leadingButton()->text(), vt::style::icon::close);
+    // The company's design (stored by the sign-in) in the app bar.
+    const QString cfondo = stored("cfondo").value_or(QString());
+    QCOMPARE(list->appBar()->background(), vt::Diseno::storedColor(cfondo, {}));
+    QCOMPARE(list->appBar()->logo()->source(),
+             vt::Diseno::logoSource(stored("imglogo").value_or(QString())));
+    // Sign-in values stored, no clock configuration yet.
+    QCOMPARE(stored("usuario"), service_.demo("company.usuario"));
+    QVERIFY(!stored("tipo_checador"));
+    QVERIFY(!stored("sucursal"));
+}
+
+void TestSucursales::chooseABranch_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("clockType");
+    QTest::addColumn<QString>("idKey"); // demo key of the branch id, "" : none
+    QTest::addColumn<QString>("route");
+
+    QTest::newRow("Ninguna") << 0 << "Ninguna"
+                             << "1"
+                             << ""
+                             << "/completo";
+    QTest::newRow("Centro") << 1 << "Sucursal Centro"
+                            << "1"
+                            << "company.branch1.id"
+                            << "/completo";
+    QTest::newRow("Peñón") << 2 << "Sucursal Peñón"
+                           << "2"
+                           << "company.branch2.id"
+                           << "/sinfoto";
+    QTest::newRow("Norte") << 3 << "Sucursal Norte"
+                           << "3"
+                           << "company.branch3.id"
+                           << "/sinubicacion";
+    QTest::newRow("Sur") << 4 << "Sucursal Sur"
+                         << "4"
+                         << "company.branch4.id"
+                         << "/sinnada";
+}
+
+void TestSucursales::chooseABranch() {
+    QFETCH(int, position);
+    QFETCH(QString, name);
+    QFETCH(QString, clockType);
+    QFETCH(QString, idKey);
+    QFETCH(QString, route);
+
+    TestTerminal terminal(service_.baseUrl());
+    useStandIns(terminal);
+    terminal.start();
+    Layout_Sucursales* list = signInWithBranches(terminal);
+    QVERIFY(list);
+    const Stored signIn = storedAll();
+
+    QTest::mouseClick(list->cards().at(position), Qt::LeftButton);
+
+    const QString id = idKey.isEmpty() ? QString() : service_.demo(idKey);
+    QVERIFY(idKey.isEmpty() || !id.isEmpty());
+    Stored expected = signIn;
+    expected.insert("tipo_checador", clockType);
+    expected.insert("sucursal", id);
+    expected.insert("nsucursal", name);
+    QCOMPARE(storedAll(), expected);
+    // Replace-all: sign-in form and branch list are gone.
+    QCOMPARE(terminal.navigator()->names(), QStringList{route});
+    QCOMPARE(terminal.navigator()->lastRequestedRoute(), route);
+}
+
+void TestSucursales::twoEntriesFromTheSignIn_data() {
+    QTest::addColumn<QString>("branchList");
+    QTest::addColumn<QStringList>("cards");
+
+    QTest::newRow("each followed by ---")
+        << "Sucursal Peñón**2**P1---Sucursal Ñuñoa**3**N2---"
+        << QStringList{"Ninguna", "Sucursal Peñón", "Sucursal Ñuñoa"};
+    QTest::newRow("no final ---") << "Sucursal Peñón**2**P1---Sucursal Ñuñoa**3**N2"
+                                  << QStringList{"Ninguna", "Sucursal Peñón"};
+}
+
+void TestSucursales::twoEntriesFromTheSignIn() {
+    QFETCH(QString, branchList);
+    QFETCH(QStringList, cards);
+
+    ScriptedServer server;
+    QVERIFY(server.listen());
+    const QString reply = "1##acct##033f75##18c2b2##ffffff##ffffff######1##" + branchList;
+    server.on("ingresar.php", Behaviour::reply(reply.toUtf8()));
+
+    TestTerminal terminal(server.baseUrl());
+    terminal.start();
+    Home* home = homeForm(terminal);
+    QVERIFY(home);
+    typeAndSignIn(home, "1001", "clave");
+    QVERIFY(waitForReply(terminal));
+    auto* list = terminal.top<Layout_Sucursales>();
+    QVERIFY(list);
+    QTRY_COMPARE(cardTexts(list), cards);
+}
+
+void TestSucursales::designAndEntriesInOneUpdate() {
+    vt::testing::storeSettings(
+        {{"cfondo", "#5b2c6f"}, {"ciconos", "ffcc00"}, {"imglogo", "imagenes/logo.png"}});
+    TestTerminal terminal(service_.baseUrl());
+    terminal.start();
+    Layout_Sucursales* list = openWith(terminal, {"Alfa**2**A1", ""});
+    QVERIFY(list);
+
+    // Before the design has loaded: defaults, packaged logo, no entries.
+    QVERIFY(list->cards().isEmpty());
+    QVERIFY(list->entries().isEmpty());
+    QCOMPARE(list->appBar()->background(), QColor::fromRgba(0xFF033F75));
+    QCOMPARE(list->appBar()->iconColour(), QColor(Qt::white));
+    QCOMPARE(list->appBar()->logo()->source(), vt::Diseno::packagedLogo);
+
+    // One update brings both: whenever the entries are there, so is the design.
+    QTRY_VERIFY(!list->cards().isEmpty());
+    QCOMPARE(list->appBar()->background(), QColor::fromRgba(0xFF5B2C6F));
+    QCOMPARE(list->appBar()->iconColour(), QColor::fromRgba(0xFFFFCC00));
+    QCOMPARE(list->appBar()->logo()->source(), vt::Diseno::packagedLogo);
+    QCOMPARE(list->designCopies().cfondo, QString("0xff5b2c6f"));
+    QCOMPARE(list->entries(), (QStringList{"Ninguna**1**", "Alfa**2**A1"}));
+}
+
+void TestSucursales::oddEntries_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<Stored>("stored"); // the clock configuration stored by a tap
+    QTest::addColumn<QString>("route"); // "" : stays on the branch selection
+
+    QTest::newRow("more than three parts")
+        << "Extra**3**X9**sobra**más"
+        << "Extra" << Stored{{"tipo_checador", "3"}, {"sucursal", "X9"}, {"nsucursal", "Extra"}}
+        << "/sinubicacion";
+    QTest::newRow("unknown clock type")
+        << "Rara**9**R1"
+        << "Rara" << Stored{{"tipo_checador", "9"}, {"sucursal", "R1"}, {"nsucursal", "Rara"}}
+        << "";
+    QTest::newRow("two parts") << "Corta**2"
+                               << "Corta" << Stored{} << "";
+    QTest::newRow("name only") << "Sola"
+                               << "Sola" << Stored{} << "";
+    QTest::newRow("empty") << ""
+                           << "" << Stored{} << "";
+}
+
+void TestSucursales::oddEntries() {
+    QFETCH(QString, entry);
+    QFETCH(QString, card);
+    QFETCH(Stored, stored);
+    QFETCH(QString, route);
+
+    TestTerminal terminal(service_.baseUrl());
+    useStandIns(terminal);
+    terminal.start();
+    Layout_Sucursales* list = openWith(terminal, {entry, ""});
+    QVERIFY(list);
+    QTRY_COMPARE(list->cards().size(), 2);
+    QCOMPARE(list->cards().at(1)->text(), card);
+    QSignalSpy requested(terminal.navigator(), &vt::Navigator::routeRequested);
+
+    QTest::mouseClick(list->cards().at(1), Qt::LeftButton);
+    QCOMPARE(storedAll(), stored);
+    if (route.isEmpty()) {
+        QCOMPARE(requested.count(), 0);
+        QCOMPARE(terminal.navigator()->top(), list);
+    } else {
+        QCOMPARE(terminal.navigator()->names(), QStringList{route});
+    }
+}
+
+void TestSucursales::closeReturnsToTheForm() {
+    TestTerminal terminal(service_.baseUrl());
+    terminal.start();
+    Layout_Sucursales* list = signInWithBranches(terminal);
+    QVERIFY(list);
+    const Stored signIn = storedAll();
+
+    QTest::mouseClick(list->appBar()->leadingButton(), Qt::LeftButton);
+    auto* home = terminal.top<Home>();
+    QVERIFY(home);
+    QCOMPARE(terminal.navigator()->names(), QStringList{"/home"});
+    QVERIFY(home->form()->isVisible());
+    QVERIFY(home->companyField()->text().isEmpty());
+    QVERIFY(home->passwordField()->text().isEmpty());
+    QCOMPARE(storedAll(), signIn);
+    QVERIFY(!stored("tipo_checador"));
+}
+
+void TestSucursales::redrawingKeepsTheList() {
+    TestTerminal terminal(service_.baseUrl());
+    terminal.start();
+    Layout_Sucursales* list = openWith(terminal, {"A**1**a", "B**2**b", ""});
+    QVERIFY(list);
+    QTRY_COMPARE(list->cards().size(), 3);
+    const QStringList entries = list->entries();
+    for (int i = 0; i < 3; ++i) {
+        list->repaint();
+        list->hide();
+        list->show();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(list->entries(), entries);
+    QCOMPARE(cardTexts(list), (QStringList{"Ninguna", "A", "B"}));
+}
+
+QTEST_MAIN(TestSucursales)
+#include "tst_sucursales.moc"

@@ -1,0 +1,129 @@
+// Renders the workstation setup screens: sign-in, branch selection, side menu, benefits.
+#include "app/mainwindow.h"
+#include "info/beneficios.h"
+#include "setup/home.h"
+#include "setup/menu.h"
+#include "setup/sucursales.h"
+#include "support/harness.h"
+#include "support/localservice.h"
+#include "support/snapshot.h"
+#include "ui/appbar.h"
+#include "ui/images.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using vt::testing::LocalService;
+using vt::testing::saveSnapshot;
+using vt::testing::TestTerminal;
+
+namespace {
+
+vt::Home* homeForm(TestTerminal& terminal) {
+    auto* home = terminal.top<vt::Home>();
+    if (!home || !QTest::qWaitFor([home] { return !home->isLoading(); }))
+        return nullptr;
+    return home;
+}
+
+void type(QLineEdit* field, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+bool waitForReply(TestTerminal& terminal) {
+    return QTest::qWaitFor([&terminal] { return !terminal.overlay()->isShown(); }, 10000);
+}
+
+// Lets images, animations and pending layouts settle.
+void settle(int ms = 300) {
+    QTest::qWait(ms);
+}
+
+} // namespace
+
+class SnapSetup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(service_.start()); }
+    void init() { vt::testing::clearStoredSettings(); }
+
+    void home();
+    void sucursales();
+    void beneficiosAndMenu();
+
+private:
+    LocalService service_;
+};
+
+void SnapSetup::home() {
+    TestTerminal terminal(service_.baseUrl());
+    terminal.start();
+    QVERIFY(terminal.top<vt::Home>()->isLoading());
+    saveSnapshot(terminal.window(), "home_loading");
+
+    vt::Home* home = homeForm(terminal);
+    QVERIFY(home);
+    settle();
+    type(home->companyField(), service_.demo("company.id"));
+    type(home->passwordField(), "Incorrecta");
+    saveSnapshot(terminal.window(), "home_form");
+
+    QTest::mouseClick(home->ingresarButton(), Qt::LeftButton);
+    QVERIFY(waitForReply(terminal));
+    QVERIFY(!terminal.topMessage().isEmpty());
+    settle(100);
+    saveSnapshot(terminal.window(), "home_message");
+}
+
+void SnapSetup::sucursales() {
+    TestTerminal terminal(service_.baseUrl());
+    terminal.start();
+    vt::Home* home = homeForm(terminal);
+    QVERIFY(home);
+    type(home->companyField(), service_.demo("company.id"));
+    type(home->passwordField(), service_.demo("company.admin"));
+    QTest::mouseClick(home->ingresarButton(), Qt::LeftButton);
+    QVERIFY(waitForReply(terminal));
+    auto* list = terminal.top<vt::Layout_Sucursales>();
+    QVERIFY(list);
+    QTRY_COMPARE(list->cards().size(), 5);
+    QCOMPARE(list->cards().at(2)->text(), QString("Sucursal Peñón"));
+    settle();
+    saveSnapshot(terminal.window(), "sucursales");
+}
+
+void SnapSetup::beneficiosAndMenu() {
+    // A workstation of the second demo company: its own colour and a logo served by the service.
+    vt::testing::storeSettings(
+        {{"usuario", service_.demo("solo.usuario")},
+         {"cfondo", "#5b2c6f"},
+         {"imglogo", service_.baseUrl().toString() + "/imagenes/logo-2002.png"},
+         {"tipo_checador", "1"}});
+    TestTerminal terminal(service_.baseUrl());
+    terminal.window()->prepare();
+    terminal.navigator()->replaceAllNamed("/beneficios");
+    auto* screen = terminal.top<vt::Beneficios>();
+    QVERIFY(screen);
+    settle();
+    saveSnapshot(terminal.window(), "beneficios");
+
+    QTest::mouseClick(screen->appBar()->trailingButton(), Qt::LeftButton);
+    auto* menu = terminal.top<vt::Menu>();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->logo()->hasImage());
+    settle(400);
+    saveSnapshot(terminal.window(), "menu_open");
+
+    QTest::mouseClick(menu->entry(vt::Menu::cerrarSesion), Qt::LeftButton);
+    QVERIFY(terminal.topDialog());
+    type(menu->passwordField(), "clave");
+    settle(100);
+    saveSnapshot(terminal.window(), "signout_dialog");
+}
+
+QTEST_MAIN(SnapSetup)
+#include "snap_setup.moc"
