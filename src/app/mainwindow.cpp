@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 
 namespace vt {
 
@@ -22,16 +23,22 @@ MainWindow::MainWindow(QWidget* parent)
 
 void MainWindow::prepare()
 {
-    if (windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized))
-        setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+    constexpr Qt::WindowStates special = Qt::WindowFullScreen | Qt::WindowMaximized
+                                         | Qt::WindowMinimized;
+    if (windowState() & special)
+        setWindowState(windowState() & ~special);
     resize(windowSize);
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen) {
-        QRect frame(QPoint(), windowSize);
+        // The window as the user sees it, frame included, goes in the middle. The native window
+        // is created first so that the platform can tell the frame around it.
+        winId();
+        const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        QRect frame(QPoint(), windowSize.grownBy(margins));
         frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), windowSize));
     } else {
         qDebug() << "Window preparation: no display to centre the window on.";
     }

@@ -98,6 +98,9 @@ DialogBox* showMessage(Navigator* navigator, const QString& text, std::function<
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The text sits on the dialog's white, not on the grey window colour of a scroll area.
+    scroll->viewport()->setAutoFillBackground(false);
+    label->setAutoFillBackground(false);
     const int textHeight = label->heightForWidth(kDialogWidth - 48);
     scroll->setFixedHeight(std::min(std::max(textHeight, 20) + 4, kMaxMessageHeight));
 

@@ -34,13 +34,12 @@ public:
         screen->show();
         layoutScreen();
         if (kind == RouteKind::StartDrawer || kind == RouteKind::EndDrawer) {
-            auto* slide = new QPropertyAnimation(screen, "pos", this);
-            const QPoint end = screen->pos();
+            slide_ = new QPropertyAnimation(screen, "pos", this);
             const int hiddenX = kind == RouteKind::StartDrawer ? -kDrawerWidth : width();
-            slide->setStartValue(QPoint(hiddenX, 0));
-            slide->setEndValue(end);
-            slide->setDuration(200);
-            slide->start(QAbstractAnimation::DeleteWhenStopped);
+            slide_->setStartValue(QPoint(hiddenX, 0));
+            slide_->setEndValue(screen->pos());
+            slide_->setDuration(200);
+            slide_->start(QAbstractAnimation::DeleteWhenStopped);
         }
     }
 
@@ -50,10 +49,21 @@ public:
     {
         if (!screen_)
             return;
+        const QRect target = screenGeometry();
+        if (slide_ && slide_->state() == QAbstractAnimation::Running) {
+            // Sliding in: the slide ends where the screen belongs, and only it moves the screen.
+            slide_->setEndValue(target.topLeft());
+            screen_->resize(target.size());
+            return;
+        }
+        screen_->setGeometry(target);
+    }
+
+    QRect screenGeometry() const
+    {
         switch (kind_) {
         case RouteKind::Page:
         case RouteKind::FullscreenDialog:
-            screen_->setGeometry(rect());
             break;
         case RouteKind::Dialog: {
             const QSize hint = screen_->sizeHint().expandedTo(screen_->minimumSizeHint());
@@ -61,16 +71,36 @@ public:
             const int h = std::min(screen_->heightForWidth(w) > 0 ? screen_->heightForWidth(w)
                                                                    : hint.height(),
                                    height() - 48);
-            screen_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
-            break;
+            return QRect((width() - w) / 2, (height() - h) / 2, w, h);
         }
         case RouteKind::StartDrawer:
-            screen_->setGeometry(0, 0, kDrawerWidth, height());
-            break;
+            return QRect(0, 0, kDrawerWidth, height());
         case RouteKind::EndDrawer:
-            screen_->setGeometry(width() - kDrawerWidth, 0, kDrawerWidth, height());
-            break;
+            return QRect(width() - kDrawerWidth, 0, kDrawerWidth, height());
         }
+        return rect();
+    }
+
+    // The focus goes round the widgets of this route only (Tab and Backtab never reach the routes
+    // below).
+    bool focusNextPrevChild(bool next) override
+    {
+        QList<QWidget*> chain;
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()
+                && (w->focusPolicy() & Qt::TabFocus))
+                chain.append(w);
+        }
+        if (chain.isEmpty())
+            return true;
+        const qsizetype current = chain.indexOf(QApplication::focusWidget());
+        qsizetype target;
+        if (current < 0)
+            target = next ? 0 : chain.size() - 1;
+        else
+            target = (current + (next ? 1 : chain.size() - 1)) % chain.size();
+        chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
     }
 
 protected:
@@ -99,11 +129,28 @@ private:
     Navigator* navigator_;
     QPointer<QWidget> screen_;
     RouteKind kind_;
+    QPointer<QPropertyAnimation> slide_;
 };
 
 Navigator::Navigator(QWidget* parent)
     : QWidget(parent)
 {
+    // Routes below the top one stay enabled, so that they keep their look under a dialog or a
+    // drawer; the top route covers them against the mouse, and the keyboard focus is kept out
+    // of them here.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || routes_.isEmpty() || !isAncestorOf(now))
+            return;
+        RouteHost* top = routes_.last().host;
+        if (top->isAncestorOf(now) || top == now)
+            return;
+        for (const Route& route : std::as_const(routes_)) {
+            if (route.host->isAncestorOf(now)) {
+                top->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    });
 }
 
 Navigator::~Navigator() = default;
@@ -212,7 +259,6 @@ void Navigator::restack()
         RouteHost* host = routes_[i].host;
         const bool isTop = i == routes_.size() - 1;
         host->setVisible(i >= firstVisible);
-        host->setEnabled(isTop);
         if (isTop) {
             host->raise();
             if (!QApplication::focusWidget() || !host->isAncestorOf(QApplication::focusWidget()))

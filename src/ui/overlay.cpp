@@ -55,10 +55,16 @@ void OverlayHost::update_()
         show();
         raise();
         setFocus(Qt::OtherFocusReason);
+        qApp->installEventFilter(this);
         spin_->start();
     } else {
         spin_->stop();
+        qApp->removeEventFilter(this);
+        const bool hadFocus = hasFocus();
         hide();
+        // The focus does not stay on the hidden overlay, nor move on to a screen's field.
+        if (hadFocus || hasFocus())
+            clearFocus();
     }
     emit shownChanged(visible);
 }
@@ -67,6 +73,25 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    if (shown_ > 0 && watched != this) {
+        // While shown, no keyboard input reaches the widgets of the window below, even one that
+        // took the focus meanwhile (a route opened under the overlay).
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+            if (auto* widget = qobject_cast<QWidget*>(watched);
+                widget && parentWidget() && widget->window() == parentWidget()->window()) {
+                event->accept();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

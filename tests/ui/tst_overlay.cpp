@@ -1,0 +1,278 @@
+// The loading overlay: where it is drawn, what it looks like, the input it blocks and how it
+// closes.
+#include "app/mainwindow.h"
+#include "support/harness.h"
+#include "ui/navigator.h"
+#include "ui/overlay.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+using vt::MainWindow;
+using vt::OverlayHost;
+using vt::RouteKind;
+
+namespace {
+
+// A page of one colour with a text field and a button.
+class Page : public QWidget {
+public:
+    explicit Page(QColor colour = Qt::white)
+    {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, colour);
+        setPalette(p);
+        auto* layout = new QVBoxLayout(this);
+        field = new QLineEdit(this);
+        button = new QPushButton(QStringLiteral("Botón"), this);
+        layout->addWidget(field);
+        layout->addWidget(button);
+        layout->addStretch(1);
+    }
+    QLineEdit* field;
+    QPushButton* button;
+};
+
+// Black at 46 % over `below`.
+QColor dimmed(const QColor& below)
+{
+    const double keep = 1.0 - 117 / 255.0;
+    return QColor(qRound(below.red() * keep), qRound(below.green() * keep),
+                  qRound(below.blue() * keep));
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+bool whiteOrIndicator(const QColor& c)
+{
+    // White, or the blue of the indicator blended over white.
+    return c.red() == c.green() ? c.red() >= 250 && c.blue() >= 250
+                                : c.blue() >= 250 && c.red() < c.green();
+}
+
+// Types through the window, as a keyboard would: the key goes to the focus widget.
+void typeText(QWindow* window, const QString& text)
+{
+    for (QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+void clickAt(QWidget* window, QPoint pos)
+{
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, pos);
+}
+
+} // namespace
+
+class TestOverlay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void coversWindowAboveEveryRoute();
+    void drawing_data();
+    void drawing();
+    void blocksInputBelow();
+    void keysDoNotReachTheScreen_data();
+    void keysDoNotReachTheScreen();
+    void clickOnDimmedAreaClosesMostRecent();
+    void dismissCounts_data();
+    void dismissCounts();
+
+private:
+    std::unique_ptr<MainWindow> window_;
+    Page* page_ = nullptr;
+    OverlayHost* overlay() const { return window_->overlay(); }
+};
+
+void TestOverlay::init()
+{
+    window_ = std::make_unique<MainWindow>();
+    page_ = new Page;
+    window_->navigator()->replaceAll(page_);
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void TestOverlay::cleanup()
+{
+    window_.reset();
+    vt::testing::flushDeletes();
+}
+
+void TestOverlay::coversWindowAboveEveryRoute()
+{
+    QVERIFY(!overlay()->isVisible());
+    overlay()->mostrar_loading();
+    QVERIFY(overlay()->isVisible());
+    QCOMPARE(overlay()->geometry(), window_->rect());
+
+    // Routes opened while it shows stay below it.
+    const QPoint corner(3, 3);
+    window_->navigator()->push(new Page(Qt::blue));
+    QCOMPARE(window_->childAt(corner), overlay());
+    window_->navigator()->push(new Page(Qt::green), RouteKind::Dialog);
+    QCOMPARE(window_->childAt(corner), overlay());
+    window_->navigator()->push(new Page(Qt::red), RouteKind::StartDrawer);
+    QCOMPARE(window_->childAt(corner), overlay());
+    QCOMPARE(window_->childAt(window_->rect().center()), overlay());
+}
+
+void TestOverlay::drawing_data()
+{
+    QTest::addColumn<QColor>("below");
+    QTest::newRow("white page") << QColor(Qt::white);
+    QTest::newRow("coloured page") << QColor(200, 100, 50);
+}
+
+void TestOverlay::drawing()
+{
+    QFETCH(QColor, below);
+    window_->navigator()->replaceAll(new Page(below));
+    overlay()->mostrar_loading();
+    const QImage shot = window_->grab().toImage();
+    const QPoint centre = window_->rect().center() + QPoint(1, 1); // the middle of 950 x 750
+
+    QVERIFY2(whiteOrIndicator(shot.pixelColor(centre)), qPrintable(shot.pixelColor(centre).name()));
+    // The white circle is 60 across: white inside radius 30 away from the indicator, dimmed
+    // page outside.
+    for (const QPoint& dir : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+        const QColor inside = shot.pixelColor(centre + dir * 27);
+        QVERIFY2(near(inside, Qt::white, 2), qPrintable(inside.name()));
+        for (int distance : {33, 40}) {
+            const QColor outside = shot.pixelColor(centre + dir * distance);
+            QVERIFY2(near(outside, dimmed(below), 3),
+                     qPrintable(outside.name() + " / " + dimmed(below).name()));
+        }
+    }
+    QVERIFY(near(shot.pixelColor(2, 2), dimmed(below), 3));
+    QVERIFY(near(shot.pixelColor(shot.width() - 2, shot.height() - 2), dimmed(below), 3));
+
+    // The indicator: blue 0xFF007AFF somewhere within radius 15 of the centre.
+    bool blue = false;
+    for (int y = -15; y <= 15 && !blue; ++y) {
+        for (int x = -15; x <= 15 && !blue; ++x) {
+            const QColor c = shot.pixelColor(centre + QPoint(x, y));
+            blue = c.red() < 60 && c.green() > 100 && c.green() < 160 && c.blue() > 240;
+        }
+    }
+    QVERIFY(blue);
+}
+
+void TestOverlay::blocksInputBelow()
+{
+    QSignalSpy clicks(page_->button, &QPushButton::clicked);
+    const QPoint onButton = page_->button->mapTo(window_.get(), page_->button->rect().center());
+    overlay()->mostrar_loading();
+    clickAt(window_.get(), onButton);
+    QCOMPARE(clicks.count(), 0);
+    // That click was on the dimmed area: the overlay is gone, the button reachable again.
+    QVERIFY(!overlay()->isShown());
+    clickAt(window_.get(), onButton);
+    QCOMPARE(clicks.count(), 1);
+}
+
+void TestOverlay::keysDoNotReachTheScreen_data()
+{
+    QTest::addColumn<bool>("pushWhileShown");
+    QTest::newRow("same screen") << false;
+    QTest::newRow("screen pushed under the overlay") << true;
+}
+
+void TestOverlay::keysDoNotReachTheScreen()
+{
+    QFETCH(bool, pushWhileShown);
+    page_->field->setFocus();
+    QVERIFY(page_->field->hasFocus());
+    Page* target = page_;
+    overlay()->mostrar_loading();
+    if (pushWhileShown) {
+        target = new Page;
+        window_->navigator()->push(target);
+    }
+    QWindow* handle = window_->windowHandle();
+    typeText(handle, QStringLiteral("abc"));
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Tab})
+        QTest::keyClick(handle, key);
+    typeText(handle, QStringLiteral("xyz"));
+    QTest::keyClick(handle, Qt::Key_Space); // would press a focused button
+    QCOMPARE(page_->field->text(), QString());
+    QCOMPARE(target->field->text(), QString());
+    QVERIFY(!target->field->hasFocus());
+    QVERIFY(!target->button->hasFocus());
+
+    // Once it closes, the focus is not left on the hidden overlay.
+    overlay()->dismiss();
+    QVERIFY(!overlay()->hasFocus());
+    target->field->setFocus();
+    typeText(handle, QStringLiteral("ok"));
+    QCOMPARE(target->field->text(), QStringLiteral("ok"));
+}
+
+void TestOverlay::clickOnDimmedAreaClosesMostRecent()
+{
+    overlay()->mostrar_loading();
+    overlay()->mostrar_loading();
+    QSignalSpy shown(overlay(), &OverlayHost::shownChanged);
+    const QPoint centre = window_->rect().center();
+    clickAt(window_.get(), centre); // on the circle: nothing
+    clickAt(window_.get(), centre + QPoint(20, 0));
+    QCOMPARE(overlay()->shownCount(), 2);
+    clickAt(window_.get(), centre + QPoint(40, 0));
+    QCOMPARE(overlay()->shownCount(), 1);
+    QVERIFY(overlay()->isVisible());
+    clickAt(window_.get(), {10, 700});
+    QCOMPARE(overlay()->shownCount(), 0);
+    QVERIFY(!overlay()->isVisible());
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.at(0).at(0).toBool(), false);
+}
+
+// Steps: '+' mostrar_loading, '-' dismiss.
+void TestOverlay::dismissCounts_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("changes");
+    QTest::newRow("show") << "+" << 1 << 1;
+    QTest::newRow("show, dismiss") << "+-" << 0 << 2;
+    QTest::newRow("dismiss with none shown") << "--" << 0 << 0;
+    QTest::newRow("more dismissals than shows") << "+---" << 0 << 2;
+    QTest::newRow("two shown, one dismissed") << "++-" << 1 << 1;
+    QTest::newRow("two shown, two dismissed") << "++--" << 0 << 2;
+    QTest::newRow("shown again") << "+--+" << 1 << 3;
+}
+
+void TestOverlay::dismissCounts()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, count);
+    QFETCH(int, changes);
+    QSignalSpy shown(overlay(), &OverlayHost::shownChanged);
+    for (QChar step : steps) {
+        if (step == u'+')
+            overlay()->mostrar_loading();
+        else
+            overlay()->dismiss();
+    }
+    QCOMPARE(overlay()->shownCount(), count);
+    QCOMPARE(overlay()->isShown(), count > 0);
+    QCOMPARE(overlay()->isVisible(), count > 0);
+    QCOMPARE(shown.count(), changes);
+}
+
+QTEST_MAIN(TestOverlay)
+#include "tst_overlay.moc"
