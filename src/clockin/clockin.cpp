@@ -403,6 +403,9 @@ void ClockInScreen::openCamera(std::function<void()> done)
 
 void ClockInScreen::switchCamera()
 {
+    // The camera stays put while a registration uses it (the overlay may have been closed early).
+    if (busy_)
+        return;
     if (!state_.cameraList || state_.cameraList->isEmpty()) {
         qDebug().noquote() << "No hay cámaras disponibles.";
         return;
@@ -770,12 +773,12 @@ void ClockInScreen::uploadReply(const ServiceReply& reply)
     else
         mensaje_final(reply.text);
     if (variant_.photo)
-        afterUploadReply(true);
+        resetCameraAndPhoto();
     else
         endRegistration();
 }
 
-void ClockInScreen::afterUploadReply(bool)
+void ClockInScreen::resetCameraAndPhoto()
 {
     releaseCamera([this] {
         refresh();

@@ -114,7 +114,7 @@ private:
     void openCamera(std::function<void()> done);
     void workerReply(const ServiceReply& reply, const QString& password, const QString& kind);
     void uploadReply(const ServiceReply& reply);
-    void afterUploadReply(bool withCamera);
+    void resetCameraAndPhoto();
     void deletePhotoFile();
     void endRegistration() { busy_ = false; }
 

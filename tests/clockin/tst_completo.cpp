@@ -429,9 +429,12 @@ private slots:
         rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
         QTRY_COMPARE(server.requestsFor(kWorkerCheck).size(), 1);
         QVERIFY(!rig.overlay()->isShown()); // the worker check runs without the overlay
+        const int opens = rig.fakes.camera.opens;
         QTest::mouseClick(rig.screen->salidaButton(), Qt::LeftButton);
         QTest::mouseClick(rig.screen->entradaButton(), Qt::LeftButton);
+        QTest::mouseClick(rig.screen->cameraSwitchButton(), Qt::LeftButton);
         QVERIFY(rig.waitForConfirmation());
+        QCOMPARE(rig.fakes.camera.opens, opens); // the camera is not switched mid-registration
         QCOMPARE(server.requestsFor(kWorkerCheck).size(), 1);
         QCOMPARE(rig.fakes.camera.picturesTaken, 1);
         QCOMPARE(rig.screen->state().recordCode.value_or(""), QStringLiteral("1"));

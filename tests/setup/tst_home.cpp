@@ -309,6 +309,7 @@ void TestHome::signInWithTheService() {
     const QString companyId = service_.demo(companyKey);
     const QString password = passwordKey.isEmpty() ? "Incorrecta9" : service_.demo(passwordKey);
     consoleLines().clear();
+    QPointer<Home> guard(home);
     typeAndSignIn(home, companyId, password);
     QVERIFY(terminal.overlay()->isShown());
     QVERIFY(waitForReply(terminal));
@@ -323,8 +324,13 @@ void TestHome::signInWithTheService() {
         QVERIFY(list);
         QTRY_COMPARE(list->cards().size(), 5);
     }
-    QVERIFY(home->companyField()->text().isEmpty());
-    QVERIFY(home->passwordField()->text().isEmpty());
+    // Both fields are emptied; when a clock-in route replaced the form, the form is gone.
+    if (guard) {
+        QVERIFY(home->companyField()->text().isEmpty());
+        QVERIFY(home->passwordField()->text().isEmpty());
+    } else {
+        QVERIFY(!route.isEmpty());
+    }
 
     // What is stored: the reply's values as the service has them, nothing on a refusal.
     if (!message.isEmpty()) {
@@ -426,6 +432,7 @@ void TestHome::replies() {
     const QString companyId = "  E 77&x=1 ";
     const QString password = "p+a s&ñ=%";
     consoleLines().clear();
+    QPointer<Home> guard(home);
     typeAndSignIn(home, companyId, password);
     QVERIFY(waitForReply(terminal));
 
@@ -460,9 +467,13 @@ void TestHome::replies() {
     } else if (route.isEmpty() && message.isEmpty()) {
         QCOMPARE(terminal.navigator()->names(), QStringList{"/home"});
     }
-    // Both fields emptied, whatever the reply.
-    QVERIFY(home->companyField()->text().isEmpty());
-    QVERIFY(home->passwordField()->text().isEmpty());
+    // Both fields emptied, whatever the reply (unless a clock-in route replaced the form).
+    if (guard) {
+        QVERIFY(home->companyField()->text().isEmpty());
+        QVERIFY(home->passwordField()->text().isEmpty());
+    } else {
+        QVERIFY(!route.isEmpty());
+    }
     QCOMPARE(storedAll(), stored);
     // The password is neither stored nor written to the console.
     QVERIFY(!storedAll().values().contains(password));
