@@ -1,0 +1,24 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace vt {
+
+// One platform back-end to register at start-up.
+struct Backend {
+    QString name;
+    // Empty on success, otherwise the error text.
+    std::function<QString()> registerIt;
+};
+
+// Registers each back-end in the given order. A failure (an error text or an exception) writes
+// "Failed to register <name> back-end: <error>. The application may not work as expected." to
+// the debug console and the next back-end follows.
+void registerBackends(const QList<Backend>& backends);
+
+// The terminal's back-ends, in their order: camera, file-system paths (temporary and support
+// directories), key-value store, URL opener. Call once the QApplication exists.
+QList<Backend> defaultBackends();
+
+} // namespace vt

@@ -1,0 +1,156 @@
+#include "platform/qtgeolocation.h"
+
+#include "buildconfig.h"
+
+#include <QDebug>
+#include <QGeoPositionInfoSource>
+#include <QTimer>
+#include <cmath>
+
+namespace vt {
+
+namespace {
+
+QString errorText(QGeoPositionInfoSource::Error error)
+{
+    switch (error) {
+    case QGeoPositionInfoSource::AccessError:
+        return QStringLiteral("No hay permiso para leer la ubicación.");
+    case QGeoPositionInfoSource::ClosedError:
+        return QStringLiteral("El servicio de ubicación se cerró.");
+    case QGeoPositionInfoSource::UpdateTimeoutError:
+        return QStringLiteral("No se pudo obtener la ubicación.");
+    case QGeoPositionInfoSource::UnknownSourceError:
+    case QGeoPositionInfoSource::NoError:
+        break;
+    }
+    return QStringLiteral("Error desconocido del servicio de ubicación.");
+}
+
+} // namespace
+
+QtGeolocation::QtGeolocation()
+    : QtGeolocation(QString::fromUtf8(build::simulatedPosition))
+{
+}
+
+QtGeolocation::QtGeolocation(const QString& simulatedPosition)
+    : simulated_(simulatedPosition.trimmed())
+{
+    Position unused;
+    if (!simulated_.isEmpty() && !parsePosition(simulated_, &unused))
+        qWarning() << "Simulated position is not 'lat,lon':" << simulated_;
+}
+
+QtGeolocation::QtGeolocation(QGeoPositionInfoSource* source)
+{
+    sourceCreated_ = true;
+    if (source) {
+        source->setParent(&context_);
+        connectSource(source);
+    }
+}
+
+QtGeolocation::~QtGeolocation()
+{
+    // The source goes with context_; no answer may follow.
+    pending_.clear();
+    if (source_)
+        QObject::disconnect(source_, nullptr, &context_, nullptr);
+}
+
+bool QtGeolocation::parsePosition(const QString& text, Position* position)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return false;
+    bool latOk = false;
+    bool lonOk = false;
+    const double lat = parts[0].trimmed().toDouble(&latOk);
+    const double lon = parts[1].trimmed().toDouble(&lonOk);
+    if (!latOk || !lonOk || !std::isfinite(lat) || !std::isfinite(lon) || std::abs(lat) > 90 ||
+        std::abs(lon) > 180)
+        return false;
+    position->latitude = lat;
+    position->longitude = lon;
+    return true;
+}
+
+QGeoPositionInfoSource* QtGeolocation::source()
+{
+    if (!sourceCreated_) {
+        sourceCreated_ = true;
+        if (QGeoPositionInfoSource* created =
+                QGeoPositionInfoSource::createDefaultSource(&context_))
+            connectSource(created);
+    }
+    return source_;
+}
+
+void QtGeolocation::connectSource(QGeoPositionInfoSource* source)
+{
+    source_ = source;
+    // High accuracy: every method the system has may contribute (satellite included).
+    source_->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
+    QObject::connect(source_, &QGeoPositionInfoSource::positionUpdated, &context_,
+                     [this](const QGeoPositionInfo& info) {
+                         const QGeoCoordinate c = info.coordinate();
+                         answerAll(true, Position{c.latitude(), c.longitude()}, {});
+                     });
+    QObject::connect(
+        source_, &QGeoPositionInfoSource::errorOccurred, &context_,
+        [this](QGeoPositionInfoSource::Error error) { answerAll(false, {}, errorText(error)); });
+}
+
+void QtGeolocation::answerAll(bool ok, Position position, const QString& error)
+{
+    if (pending_.empty())
+        return;
+    std::vector<PositionDone> waiting;
+    waiting.swap(pending_);
+    // From the event loop, never from inside currentPosition().
+    QTimer::singleShot(0, &context_, [waiting = std::move(waiting), ok, position, error] {
+        for (const PositionDone& done : waiting)
+            done(ok, position, error);
+    });
+}
+
+void QtGeolocation::isServiceEnabled(std::function<void(bool)> done)
+{
+    const bool enabled = !simulated_.isEmpty() || source() != nullptr;
+    QTimer::singleShot(0, &context_, [done = std::move(done), enabled] { done(enabled); });
+}
+
+void QtGeolocation::checkPermission(std::function<void(LocationPermission)> done)
+{
+    // Qt 6.4 has no location permission API (QPermission arrived in Qt 6.5); on the desktop the
+    // system asks, if at all, when a source starts. Report the permission as granted while in
+    // use so that the position is read, and let a refusal surface as an AccessError there.
+    QTimer::singleShot(0, &context_,
+                       [done = std::move(done)] { done(LocationPermission::WhileInUse); });
+}
+
+void QtGeolocation::currentPosition(PositionDone done)
+{
+    if (!simulated_.isEmpty()) {
+        Position position;
+        const bool ok = parsePosition(simulated_, &position);
+        const QString error =
+            ok ? QString() : QStringLiteral("Posición simulada no válida: ") + simulated_;
+        QTimer::singleShot(0, &context_, [done = std::move(done), ok, position, error] {
+            done(ok, position, error);
+        });
+        return;
+    }
+    QGeoPositionInfoSource* positions = source();
+    if (!positions) {
+        QTimer::singleShot(0, &context_, [done = std::move(done)] {
+            done(false, {}, QStringLiteral("No hay servicio de ubicación."));
+        });
+        return;
+    }
+    pending_.push_back(std::move(done));
+    positions->requestUpdate(0); // 0: no time limit of our own, the source's default applies
+}
+
+} // namespace vt

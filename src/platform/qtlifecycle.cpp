@@ -1,0 +1,37 @@
+#include "platform/qtlifecycle.h"
+
+#include <QGuiApplication>
+
+namespace vt {
+
+QtLifecycle::QtLifecycle(QObject* parent)
+    : Lifecycle(parent)
+{
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { emit stateChanged(stateFor(state)); });
+    }
+}
+
+void QtLifecycle::requestExit()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+Lifecycle::State QtLifecycle::stateFor(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationActive:
+        return State::Resumed;
+    case Qt::ApplicationInactive:
+        return State::Inactive;
+    case Qt::ApplicationSuspended:
+        return State::Paused;
+    case Qt::ApplicationHidden:
+        return State::Hidden;
+    }
+    return State::Inactive;
+}
+
+} // namespace vt

@@ -1,0 +1,518 @@
+// The Qt implementations of the platform layers and the start-up registration of back-ends, as
+// far as a machine without camera, location service or location settings page allows.
+#include "platform/backends.h"
+#include "platform/qtcamera.h"
+#include "platform/qtgeolocation.h"
+#include "platform/qtlifecycle.h"
+#include "platform/qtplatform.h"
+#include "platform/qtshell.h"
+#include "platform/qturlopener.h"
+
+#include <QApplication>
+#include <QGeoPositionInfoSource>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+#include <QVideoWidget>
+#include <optional>
+#include <stdexcept>
+
+using namespace vt;
+
+Q_DECLARE_METATYPE(vt::LocationPermission)
+Q_DECLARE_METATYPE(vt::Lifecycle::State)
+
+class TstPlatform : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+
+    void registrationGoesOnAfterFailures_data();
+    void registrationGoesOnAfterFailures();
+    void defaultBackendsRegisterOnThisMachine();
+
+    void simulatedPosition();
+    void parsePosition_data();
+    void parsePosition();
+    void positionFromTheSource();
+    void noPositionSource();
+    void permissionNames_data();
+    void permissionNames();
+
+    void shellWithoutSettingsPage();
+    void runCommand_data();
+    void runCommand();
+    void runCommandOutlivedByContext();
+
+    void urlOpenerRefusesAllButWebAddresses_data();
+    void urlOpenerRefusesAllButWebAddresses();
+    void lifecycleStates_data();
+    void lifecycleStates();
+
+    void cameraLayerWithoutCameras();
+    void platformPointsAtItsLayers();
+};
+
+// --- back-end registration ---------------------------------------------------------------------
+
+void TstPlatform::registrationGoesOnAfterFailures_data()
+{
+    QTest::addColumn<QStringList>("failing"); // back-ends that fail ("!" prefix: by exception)
+    QTest::newRow("none") << QStringList{};
+    QTest::newRow("first") << QStringList{QStringLiteral("camera")};
+    QTest::newRow("middle, by exception") << QStringList{QStringLiteral("!key-value store")};
+    QTest::newRow("all") << QStringList{
+        QStringLiteral("camera"), QStringLiteral("file-system paths"),
+        QStringLiteral("!key-value store"), QStringLiteral("URL opener")};
+}
+
+void TstPlatform::registrationGoesOnAfterFailures()
+{
+    QFETCH(QStringList, failing);
+    const QStringList names{QStringLiteral("camera"), QStringLiteral("file-system paths"),
+                            QStringLiteral("key-value store"), QStringLiteral("URL opener")};
+    QStringList ran;
+    QList<Backend> backends;
+    for (const QString& name : names) {
+        const bool fails = failing.contains(name);
+        const bool throws = failing.contains(QLatin1Char('!') + name);
+        backends.append({name, [&ran, name, fails, throws]() -> QString {
+                             ran.append(name);
+                             if (throws)
+                                 throw std::runtime_error("store locked");
+                             return fails ? QStringLiteral("no device") : QString();
+                         }});
+        if (fails) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(QStringLiteral("Failed to register %1 back-end: no "
+                                                           "device. The application may not work "
+                                                           "as expected.")
+                                                .arg(name)));
+        }
+        if (throws) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(QStringLiteral("Failed to register %1 back-end: store "
+                                                           "locked. The application may not work "
+                                                           "as expected.")
+                                                .arg(name)));
+        }
+    }
+    registerBackends(backends);
+    QCOMPARE(ran, names); // every one ran, in order, whatever failed before
+}
+
+void TstPlatform::defaultBackendsRegisterOnThisMachine()
+{
+    QStringList names;
+    for (const Backend& backend : defaultBackends())
+        names.append(backend.name);
+    QCOMPARE(names, (QStringList{QStringLiteral("camera"), QStringLiteral("file-system paths"),
+                                 QStringLiteral("key-value store"), QStringLiteral("URL opener")}));
+    registerBackends(defaultBackends()); // no warning expected (init() fails on any)
+}
+
+// --- geolocation -------------------------------------------------------------------------------
+
+void TstPlatform::simulatedPosition()
+{
+    QtGeolocation geolocation(QStringLiteral("19.4326,-99.1332"));
+    std::optional<bool> enabled;
+    std::optional<LocationPermission> permission;
+    std::optional<Position> position;
+    geolocation.isServiceEnabled([&](bool on) { enabled = on; });
+    geolocation.checkPermission([&](LocationPermission p) { permission = p; });
+    geolocation.currentPosition([&](bool ok, Position p, const QString& error) {
+        QVERIFY2(ok, qPrintable(error));
+        position = p;
+    });
+    QVERIFY(!enabled && !permission && !position); // answers come from the event loop
+    QTRY_VERIFY(position.has_value());
+    QCOMPARE(enabled, std::optional<bool>(true));
+    QCOMPARE(permission, std::optional<LocationPermission>(LocationPermission::WhileInUse));
+    QCOMPARE(position->latitude, 19.4326);
+    QCOMPARE(position->longitude, -99.1332);
+
+    QTest::ignoreMessage(QtWarningMsg, "Simulated position is not 'lat,lon': \"Ciudad\"");
+    QtGeolocation broken(QStringLiteral("Ciudad"));
+    std::optional<QString> failure;
+    broken.currentPosition([&](bool ok, Position, const QString& error) {
+        QVERIFY(!ok);
+        failure = error;
+    });
+    QTRY_COMPARE(failure,
+                 std::optional<QString>(QStringLiteral("Posición simulada no válida: Ciudad")));
+}
+
+void TstPlatform::parsePosition_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    QTest::newRow("plain") << QStringLiteral("-34.6037,-58.3816") << true << -34.6037 << -58.3816;
+    QTest::newRow("spaces") << QStringLiteral(" 19.5 , -99.25 ") << true << 19.5 << -99.25;
+    QTest::newRow("edges") << QStringLiteral("90,-180") << true << 90.0 << -180.0;
+    QTest::newRow("latitude out of range") << QStringLiteral("90.5,0") << false << 0.0 << 0.0;
+    QTest::newRow("longitude out of range") << QStringLiteral("0,181") << false << 0.0 << 0.0;
+    QTest::newRow("three numbers") << QStringLiteral("1,2,3") << false << 0.0 << 0.0;
+    QTest::newRow("one number") << QStringLiteral("19.5") << false << 0.0 << 0.0;
+    QTest::newRow("words") << QStringLiteral("norte,sur") << false << 0.0 << 0.0;
+    QTest::newRow("not a number") << QStringLiteral("nan,0") << false << 0.0 << 0.0;
+    QTest::newRow("empty") << QString() << false << 0.0 << 0.0;
+}
+
+void TstPlatform::parsePosition()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    Position position{1, 2};
+    QCOMPARE(QtGeolocation::parsePosition(text, &position), valid);
+    if (valid) {
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QCOMPARE(position.latitude, latitude);
+        QCOMPARE(position.longitude, longitude);
+    } else {
+        QCOMPARE(position.latitude, 1.0); // untouched
+    }
+}
+
+namespace {
+
+// A position source driven by the test.
+class ScriptedSource : public QGeoPositionInfoSource {
+public:
+    ScriptedSource()
+        : QGeoPositionInfoSource(nullptr)
+    {
+    }
+    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
+    PositioningMethods supportedPositioningMethods() const override
+    {
+        return AllPositioningMethods;
+    }
+    int minimumUpdateInterval() const override { return 0; }
+    Error error() const override { return NoError; }
+    void startUpdates() override {}
+    void stopUpdates() override {}
+    void requestUpdate(int timeout) override { timeouts.append(timeout); }
+
+    void deliver(double latitude, double longitude)
+    {
+        emit positionUpdated(
+            QGeoPositionInfo(QGeoCoordinate(latitude, longitude), QDateTime::currentDateTimeUtc()));
+    }
+    void fail(Error error) { emit errorOccurred(error); }
+
+    QList<int> timeouts;
+};
+
+} // namespace
+
+void TstPlatform::positionFromTheSource()
+{
+    auto* source = new ScriptedSource;
+    QPointer<ScriptedSource> alive(source);
+    std::optional<bool> enabled;
+    bool late = false;
+    {
+        QtGeolocation geolocation(source);
+        geolocation.isServiceEnabled([&](bool on) { enabled = on; });
+        QTRY_COMPARE(enabled, std::optional<bool>(true));
+
+        // Two readers waiting: one update answers both, once each.
+        QList<Position> answers;
+        for (int i = 0; i < 2; ++i) {
+            geolocation.currentPosition([&](bool ok, Position p, const QString& error) {
+                QVERIFY2(ok, qPrintable(error));
+                answers.append(p);
+            });
+        }
+        QCOMPARE(source->timeouts, (QList<int>{0, 0})); // no time limit of our own
+        source->deliver(-34.6037, -58.3816);
+        QVERIFY(answers.isEmpty()); // from the event loop, not from inside the signal
+        QTRY_COMPARE(answers.size(), 2);
+        QCOMPARE(answers[1].latitude, -34.6037);
+        QCOMPARE(answers[1].longitude, -58.3816);
+        source->deliver(1, 2); // nobody waiting
+        QTest::qWait(20);
+        QCOMPARE(answers.size(), 2);
+
+        std::optional<QString> failure;
+        geolocation.currentPosition([&](bool ok, Position, const QString& error) {
+            QVERIFY(!ok);
+            failure = error;
+        });
+        source->fail(QGeoPositionInfoSource::UpdateTimeoutError);
+        QTRY_COMPARE(failure,
+                     std::optional<QString>(QStringLiteral("No se pudo obtener la ubicación.")));
+
+        // Gone with a reader waiting: no answer, and the source goes too.
+        geolocation.currentPosition([&](bool, Position, const QString&) { late = true; });
+        source->deliver(3, 4);
+    }
+    QVERIFY(!alive);
+    QTest::qWait(20);
+    QVERIFY(!late);
+}
+
+void TstPlatform::noPositionSource()
+{
+    QtGeolocation geolocation(static_cast<QGeoPositionInfoSource*>(nullptr));
+    std::optional<bool> enabled;
+    std::optional<QString> failure;
+    geolocation.isServiceEnabled([&](bool on) { enabled = on; });
+    geolocation.currentPosition([&](bool ok, Position, const QString& error) {
+        QVERIFY(!ok);
+        failure = error;
+    });
+    QTRY_COMPARE(failure, std::optional<QString>(QStringLiteral("No hay servicio de ubicación.")));
+    QCOMPARE(enabled, std::optional<bool>(false));
+
+    // Nothing arrives once the layer is gone.
+    bool called = false;
+    {
+        QtGeolocation gone(QStringLiteral("1,2"));
+        gone.currentPosition([&](bool, Position, const QString&) { called = true; });
+    }
+    QTest::qWait(20);
+    QVERIFY(!called);
+}
+
+void TstPlatform::permissionNames_data()
+{
+    QTest::addColumn<LocationPermission>("permission");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("denied") << LocationPermission::Denied
+                            << QStringLiteral("LocationPermission.denied");
+    QTest::newRow("forever") << LocationPermission::DeniedForever
+                             << QStringLiteral("LocationPermission.deniedForever");
+    QTest::newRow("in use") << LocationPermission::WhileInUse
+                            << QStringLiteral("LocationPermission.whileInUse");
+    QTest::newRow("always") << LocationPermission::Always
+                            << QStringLiteral("LocationPermission.always");
+    QTest::newRow("undetermined") << LocationPermission::Undetermined
+                                  << QStringLiteral("LocationPermission.unableToDetermine");
+}
+
+void TstPlatform::permissionNames()
+{
+    QFETCH(LocationPermission, permission);
+    QFETCH(QString, text);
+    QCOMPARE(toString(permission), text);
+}
+
+// --- shell -------------------------------------------------------------------------------------
+
+void TstPlatform::shellWithoutSettingsPage()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows opens the real settings page");
+#endif
+    QtShell shell;
+    std::optional<bool> result;
+    QTest::ignoreMessage(QtDebugMsg, "no location settings page on this system");
+    shell.openLocationSettings([&](bool ok, const QString&) { result = ok; });
+    QVERIFY(!result);
+    QTRY_COMPARE(result, std::optional<bool>(true));
+}
+
+void TstPlatform::runCommand_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("ends well") << QStringLiteral("sh")
+                               << QStringList{QStringLiteral("-c"), QStringLiteral("exit 0")}
+                               << true;
+    QTest::newRow("exit status ignored")
+        << QStringLiteral("sh") << QStringList{QStringLiteral("-c"), QStringLiteral("exit 3")}
+        << true;
+    QTest::newRow("output discarded")
+        << QStringLiteral("sh")
+        << QStringList{QStringLiteral("-c"), QStringLiteral("head -c 1000000 /dev/zero; cat")}
+        << true;
+    QTest::newRow("crash ends too")
+        << QStringLiteral("sh") << QStringList{QStringLiteral("-c"), QStringLiteral("kill -9 $$")}
+        << true;
+    QTest::newRow("missing program")
+        << QStringLiteral("/nonexistent/velmora-no-program") << QStringList{} << false;
+}
+
+void TstPlatform::runCommand()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, ok);
+    QObject context;
+    int answers = 0;
+    bool result = !ok;
+    QString error;
+    vt::runCommand(program, arguments, &context, [&](bool done, const QString& text) {
+        ++answers;
+        result = done;
+        error = text;
+    });
+    QCOMPARE(answers, 0); // never from inside the call
+    QTRY_COMPARE(answers, 1);
+    QCOMPARE(result, ok);
+    QCOMPARE(error.isEmpty(), ok);
+    QTest::qWait(50);
+    QCOMPARE(answers, 1);
+    QTRY_VERIFY(context.findChildren<QProcess*>().isEmpty()); // the process object went
+}
+
+void TstPlatform::runCommandOutlivedByContext()
+{
+    bool called = false;
+    QTest::ignoreMessage(QtWarningMsg,
+                         "QProcess: Destroyed while process (\"sh\") is still running.");
+    {
+        QObject context;
+        vt::runCommand(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 5")},
+                       &context, [&](bool, const QString&) { called = true; });
+        QTest::qWait(20);
+    }
+    QTest::qWait(50);
+    QVERIFY(!called);
+}
+
+// --- URLs and lifecycle ------------------------------------------------------------------------
+
+void TstPlatform::urlOpenerRefusesAllButWebAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("https") << QStringLiteral("https://velmora.example/privacidad.php") << true;
+    QTest::newRow("http with port")
+        << QStringLiteral("http://127.0.0.1:8787/privacidad.php") << true;
+    QTest::newRow("upper-case scheme") << QStringLiteral("HTTPS://velmora.example/") << true;
+    QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+    QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("no host") << QStringLiteral("http://") << false;
+    QTest::newRow("relative") << QStringLiteral("privacidad.php") << false;
+    QTest::newRow("ftp") << QStringLiteral("ftp://velmora.example/") << false;
+    QTest::newRow("settings page") << QStringLiteral("ms-settings:privacy-location") << false;
+}
+
+void TstPlatform::urlOpenerRefusesAllButWebAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opens);
+    QtUrlOpener opener;
+    const QUrl url(address);
+    QCOMPARE(opener.canOpen(url), opens);
+    if (!opens)
+        QVERIFY(!opener.open(url)); // refused before anything is launched
+}
+
+void TstPlatform::lifecycleStates_data()
+{
+    QTest::addColumn<Qt::ApplicationState>("qt");
+    QTest::addColumn<Lifecycle::State>("state");
+    QTest::newRow("active") << Qt::ApplicationActive << Lifecycle::State::Resumed;
+    QTest::newRow("inactive") << Qt::ApplicationInactive << Lifecycle::State::Inactive;
+    QTest::newRow("suspended") << Qt::ApplicationSuspended << Lifecycle::State::Paused;
+    QTest::newRow("hidden") << Qt::ApplicationHidden << Lifecycle::State::Hidden;
+}
+
+void TstPlatform::lifecycleStates()
+{
+    QFETCH(Qt::ApplicationState, qt);
+    QFETCH(Lifecycle::State, state);
+    QCOMPARE(QtLifecycle::stateFor(qt), state);
+}
+
+// --- camera ------------------------------------------------------------------------------------
+
+void TstPlatform::cameraLayerWithoutCameras()
+{
+    QtCameraLayer layer(std::chrono::milliseconds(200));
+    bool ok = false;
+    const QList<CameraDescription> cameras = layer.availableCameras(&ok);
+    QVERIFY(ok);
+    if (!cameras.isEmpty())
+        QSKIP("this machine has a camera");
+
+    // A camera that is not (or no longer) there: every operation answers, none crashes.
+    const CameraDescription ghost{QStringLiteral("/dev/video99"), QStringLiteral("Fantasma"),
+                                  CameraDescription::Facing::Front};
+    auto controller = layer.createController(ghost, ResolutionPreset::Low, false);
+    QCOMPARE(controller->description().name, QStringLiteral("Fantasma"));
+    QVERIFY(!controller->isInitialized());
+
+    std::optional<QString> openError;
+    controller->open([&](bool ok, const QString& error) {
+        QVERIFY(!ok);
+        openError = error;
+    });
+    QVERIFY(!openError);
+    QTRY_VERIFY(openError.has_value());
+    QCOMPARE(*openError, QStringLiteral("La cámara ya no está disponible."));
+    QVERIFY(!controller->isInitialized());
+
+    std::optional<QString> pictureError;
+    controller->takePicture([&](bool ok, const QString& error) {
+        QVERIFY(!ok);
+        pictureError = error;
+    });
+    QTRY_COMPARE(pictureError, std::optional<QString>(QStringLiteral("La cámara no está activa.")));
+
+    // Previews: replaced, deleted by their owner before and after the controller.
+    QWidget host;
+    QWidget* first = controller->createPreview(&host);
+    QVERIFY(qobject_cast<QVideoWidget*>(first));
+    delete first;
+    QWidget* second = controller->createPreview(&host);
+    QWidget* third = controller->createPreview(&host);
+    delete second;
+
+    bool released = false;
+    controller->release([&] { released = true; });
+    QVERIFY(!released);
+    QTRY_VERIFY(released);
+
+    // Destroyed with answers pending: none of them arrives.
+    bool late = false;
+    controller->open([&](bool, const QString&) { late = true; });
+    controller->takePicture([&](bool, const QString&) { late = true; });
+    controller->release([&] { late = true; });
+    controller.reset();
+    QVERIFY(third); // the preview outlives its controller
+    delete third;
+    QTest::qWait(50);
+    QVERIFY(!late);
+
+    // Many controllers in a row.
+    for (int i = 0; i < 5; ++i) {
+        auto c = layer.createController(ghost, ResolutionPreset::Low, false);
+        QWidget* preview = c->createPreview(&host);
+        Q_UNUSED(preview);
+    }
+}
+
+void TstPlatform::platformPointsAtItsLayers()
+{
+    QtPlatform qt;
+    const Platform platform = qt.platform();
+    QCOMPARE(platform.camera, &qt.camera);
+    QCOMPARE(platform.geolocation, &qt.geolocation);
+    QCOMPARE(platform.permissions, &qt.permissions);
+    QCOMPARE(platform.lifecycle, &qt.lifecycle);
+    QCOMPARE(platform.urls, &qt.urls);
+    QCOMPARE(platform.shell, &qt.shell);
+
+    // The desktop has no permission API: everything is granted, from the event loop.
+    std::optional<PermissionStatus> status;
+    std::optional<PermissionStatus> request;
+    qt.permissions.status(Permission::Camera, [&](PermissionStatus s) { status = s; });
+    qt.permissions.request(Permission::Storage, [&](PermissionStatus s) { request = s; });
+    QVERIFY(!status && !request);
+    QTRY_VERIFY(status && request);
+    QCOMPARE(*status, PermissionStatus::Granted);
+    QCOMPARE(*request, PermissionStatus::Granted);
+}
+
+QTEST_MAIN(TstPlatform)
+#include "tst_platform.moc"
