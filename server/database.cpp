@@ -81,23 +81,28 @@ const char* const kSchema[] = {
 
 // Qt binds a null QString as SQL NULL: texts that are present, even empty, are bound as
 // non-null texts.
-QVariant text(const QString& value) {
+QVariant text(const QString& value)
+{
     return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
-QVariant nullText() {
+QVariant nullText()
+{
     return QVariant(QMetaType(QMetaType::QString));
 }
 
-QVariant nullable(const std::optional<double>& value) {
+QVariant nullable(const std::optional<double>& value)
+{
     return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
 }
 
-QVariant nullableInt(qint64 value, bool present) {
+QVariant nullableInt(qint64 value, bool present)
+{
     return present ? QVariant(value) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
-Company companyFrom(const QSqlQuery& q) {
+Company companyFrom(const QSqlQuery& q)
+{
     Company c;
     c.id = q.value(QStringLiteral("id")).toLongLong();
     c.idemp = q.value(QStringLiteral("idemp")).toString();
@@ -115,7 +120,8 @@ Company companyFrom(const QSqlQuery& q) {
     return c;
 }
 
-Branch branchFrom(const QSqlQuery& q) {
+Branch branchFrom(const QSqlQuery& q)
+{
     Branch b;
     b.id = q.value(QStringLiteral("id")).toLongLong();
     b.companyId = q.value(QStringLiteral("company_id")).toLongLong();
@@ -126,7 +132,8 @@ Branch branchFrom(const QSqlQuery& q) {
     return b;
 }
 
-Worker workerFrom(const QSqlQuery& q) {
+Worker workerFrom(const QSqlQuery& q)
+{
     Worker w;
     w.id = q.value(QStringLiteral("id")).toLongLong();
     w.companyId = q.value(QStringLiteral("company_id")).toLongLong();
@@ -140,9 +147,12 @@ Worker workerFrom(const QSqlQuery& q) {
 } // namespace
 
 Database::Database()
-    : m_connectionName(QStringLiteral("vtservice-%1").arg(QUuid::createUuid().toString())) {}
+    : m_connectionName(QStringLiteral("vtservice-%1").arg(QUuid::createUuid().toString()))
+{
+}
 
-Database::~Database() {
+Database::~Database()
+{
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isValid())
@@ -151,7 +161,8 @@ Database::~Database() {
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-bool Database::open(const QString& dataDir, QString* error) {
+bool Database::open(const QString& dataDir, QString* error)
+{
     QDir dir(dataDir);
     if (!dir.mkpath(QStringLiteral(".")) || !dir.mkpath(QStringLiteral("photos"))) {
         *error = QStringLiteral("cannot create the data folder %1").arg(dataDir);
@@ -186,7 +197,8 @@ bool Database::open(const QString& dataDir, QString* error) {
     return true;
 }
 
-bool Database::createSchema() {
+bool Database::createSchema()
+{
     if (!transaction())
         return false;
     for (const char* statement : kSchema) {
@@ -202,7 +214,8 @@ bool Database::createSchema() {
     return commit();
 }
 
-bool Database::exec(const QString& sql, const QVariantList& binds) const {
+bool Database::exec(const QString& sql, const QVariantList& binds) const
+{
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     if (!q.prepare(sql)) {
         m_lastError = q.lastError().text();
@@ -217,25 +230,30 @@ bool Database::exec(const QString& sql, const QVariantList& binds) const {
     return true;
 }
 
-bool Database::transaction() {
+bool Database::transaction()
+{
     return QSqlDatabase::database(m_connectionName).transaction();
 }
 
-bool Database::commit() {
+bool Database::commit()
+{
     return QSqlDatabase::database(m_connectionName).commit();
 }
 
-void Database::rollback() {
+void Database::rollback()
+{
     QSqlDatabase::database(m_connectionName).rollback();
 }
 
-bool Database::isEmpty() const {
+bool Database::isEmpty() const
+{
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     return q.exec(QStringLiteral("SELECT COUNT(*) FROM companies")) && q.next() &&
            q.value(0).toLongLong() == 0;
 }
 
-std::optional<Company> Database::companyByIdemp(const QString& idemp) const {
+std::optional<Company> Database::companyByIdemp(const QString& idemp) const
+{
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     q.prepare(QStringLiteral("SELECT * FROM companies WHERE idemp = ?"));
     q.addBindValue(text(idemp));
@@ -244,7 +262,8 @@ std::optional<Company> Database::companyByIdemp(const QString& idemp) const {
     return std::nullopt;
 }
 
-std::optional<Company> Database::companyByUsuario(const QString& usuario) const {
+std::optional<Company> Database::companyByUsuario(const QString& usuario) const
+{
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     q.prepare(QStringLiteral("SELECT * FROM companies WHERE usuario = ?"));
     q.addBindValue(text(usuario));
@@ -253,7 +272,8 @@ std::optional<Company> Database::companyByUsuario(const QString& usuario) const 
     return std::nullopt;
 }
 
-QList<Branch> Database::branches(qint64 companyId) const {
+QList<Branch> Database::branches(qint64 companyId) const
+{
     QList<Branch> list;
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     q.prepare(QStringLiteral("SELECT * FROM branches WHERE company_id = ? ORDER BY orden, id"));
@@ -265,7 +285,8 @@ QList<Branch> Database::branches(qint64 companyId) const {
     return list;
 }
 
-std::optional<Branch> Database::branchByCode(qint64 companyId, const QString& code) const {
+std::optional<Branch> Database::branchByCode(qint64 companyId, const QString& code) const
+{
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     q.prepare(QStringLiteral("SELECT * FROM branches WHERE company_id = ? AND code = ?"));
     q.addBindValue(companyId);
@@ -275,7 +296,8 @@ std::optional<Branch> Database::branchByCode(qint64 companyId, const QString& co
     return std::nullopt;
 }
 
-QList<Worker> Database::workers(qint64 companyId) const {
+QList<Worker> Database::workers(qint64 companyId) const
+{
     QList<Worker> list;
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     q.prepare(QStringLiteral("SELECT * FROM workers WHERE company_id = ? ORDER BY id"));
@@ -287,7 +309,8 @@ QList<Worker> Database::workers(qint64 companyId) const {
     return list;
 }
 
-std::optional<Worker> Database::findWorker(qint64 companyId, const QString& password) const {
+std::optional<Worker> Database::findWorker(qint64 companyId, const QString& password) const
+{
     if (password.isEmpty())
         return std::nullopt;
     for (const Worker& worker : workers(companyId)) {
@@ -297,7 +320,8 @@ std::optional<Worker> Database::findWorker(qint64 companyId, const QString& pass
     return std::nullopt;
 }
 
-std::optional<Notice> Database::notice(qint64 companyId, const QString& kind) const {
+std::optional<Notice> Database::notice(qint64 companyId, const QString& kind) const
+{
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     q.prepare(QStringLiteral("SELECT es, titulo, coltit, fondotit, mensaje FROM notices "
                              "WHERE company_id = ? AND (es = '' OR es = ?) ORDER BY id DESC"));
@@ -309,7 +333,8 @@ std::optional<Notice> Database::notice(qint64 companyId, const QString& kind) co
                   q.value(3).toString(), q.value(4).toString()};
 }
 
-std::optional<Profile> Database::profile(qint64 companyId) const {
+std::optional<Profile> Database::profile(qint64 companyId) const
+{
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     q.prepare(QStringLiteral(
         "SELECT imagen, nombre, idvelmora, puesto, correo, telmovil, telfijo, pais, estado, "
@@ -325,7 +350,8 @@ std::optional<Profile> Database::profile(qint64 companyId) const {
     return p;
 }
 
-QList<Record> Database::records(qint64 workerId, QDate day) const {
+QList<Record> Database::records(qint64 workerId, QDate day) const
+{
     QList<Record> list;
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     q.prepare(QStringLiteral("SELECT id, company_id, worker_id, kind, registered_at, "
@@ -350,7 +376,8 @@ QList<Record> Database::records(qint64 workerId, QDate day) const {
     return list;
 }
 
-std::optional<qint64> Database::insertCompany(const Company& c) {
+std::optional<qint64> Database::insertCompany(const Company& c)
+{
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     q.prepare(QStringLiteral(
         "INSERT INTO companies (idemp, usuario, nombre, admin_hash, cfondo, cboton, ctxtboton, "
@@ -367,7 +394,8 @@ std::optional<qint64> Database::insertCompany(const Company& c) {
     return q.lastInsertId().toLongLong();
 }
 
-std::optional<qint64> Database::insertBranch(const Branch& b, int order) {
+std::optional<qint64> Database::insertBranch(const Branch& b, int order)
+{
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     q.prepare(QStringLiteral("INSERT INTO branches (company_id, code, nombre, tipo, direccion, "
                              "orden) VALUES (?, ?, ?, ?, ?, ?)"));
@@ -384,7 +412,8 @@ std::optional<qint64> Database::insertBranch(const Branch& b, int order) {
     return q.lastInsertId().toLongLong();
 }
 
-std::optional<qint64> Database::insertWorker(const Worker& w) {
+std::optional<qint64> Database::insertWorker(const Worker& w)
+{
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     q.prepare(QStringLiteral("INSERT INTO workers (company_id, nombre, pass_hash, entrada, "
                              "salida) VALUES (?, ?, ?, ?, ?)"));
@@ -400,13 +429,15 @@ std::optional<qint64> Database::insertWorker(const Worker& w) {
     return q.lastInsertId().toLongLong();
 }
 
-bool Database::insertNotice(qint64 companyId, const Notice& n) {
+bool Database::insertNotice(qint64 companyId, const Notice& n)
+{
     return exec(QStringLiteral("INSERT INTO notices (company_id, es, titulo, coltit, fondotit, "
                                "mensaje) VALUES (?, ?, ?, ?, ?, ?)"),
                 {companyId, n.es, n.titulo, n.coltit, n.fondotit, n.mensaje});
 }
 
-bool Database::insertProfile(qint64 companyId, const Profile& p) {
+bool Database::insertProfile(qint64 companyId, const Profile& p)
+{
     return exec(QStringLiteral("INSERT INTO profiles (company_id, imagen, nombre, idvelmora, "
                                "puesto, correo, telmovil, telfijo, pais, estado, ciudad, "
                                "direccion) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -414,7 +445,8 @@ bool Database::insertProfile(qint64 companyId, const Profile& p) {
                  p.telfijo, p.pais, p.estado, p.ciudad, p.direccion});
 }
 
-std::optional<qint64> Database::insertRecord(const Record& r) {
+std::optional<qint64> Database::insertRecord(const Record& r)
+{
     QSqlQuery q(QSqlDatabase::database(m_connectionName));
     q.prepare(QStringLiteral(
         "INSERT INTO records (company_id, worker_id, kind, registered_at, fecha, hora, "

@@ -23,7 +23,8 @@ struct DemoRecord {
     const char* branch; // branch code, "" for none
 };
 
-QString uniquePassword(QSet<QString>* taken) {
+QString uniquePassword(QSet<QString>* taken)
+{
     QString password;
     do {
         password = passwords::randomDigits(6);
@@ -33,7 +34,8 @@ QString uniquePassword(QSet<QString>* taken) {
 }
 
 // The `count` most recent weekdays before `today`, most recent first.
-QList<QDate> recentWeekdays(QDate today, int count) {
+QList<QDate> recentWeekdays(QDate today, int count)
+{
     QList<QDate> days;
     for (QDate day = today.addDays(-1); days.size() < count; day = day.addDays(-1)) {
         if (day.dayOfWeek() <= 5)
@@ -44,7 +46,8 @@ QList<QDate> recentWeekdays(QDate today, int count) {
 
 } // namespace
 
-std::optional<DemoSeed> seedDemo(Database& db, QDate today, QString* error) {
+std::optional<DemoSeed> seedDemo(Database& db, QDate today, QString* error)
+{
     DemoSeed seed;
     const auto failed = [&](const QString& what) {
         db.rollback();

@@ -11,7 +11,8 @@ namespace vtserver {
 
 namespace {
 
-QByteArray toPng(const QImage& image) {
+QByteArray toPng(const QImage& image)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -20,7 +21,8 @@ QByteArray toPng(const QImage& image) {
 }
 
 // A wide logo: a clock face on a rounded band, and three bars standing for a name.
-QImage companyLogo() {
+QImage companyLogo()
+{
     QImage image(480, 160, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -64,7 +66,8 @@ QImage companyLogo() {
 }
 
 // A neutral profile silhouette on a light round background.
-QImage profilePhoto() {
+QImage profilePhoto()
+{
     QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -84,7 +87,8 @@ QImage profilePhoto() {
 
 } // namespace
 
-QHash<QString, QByteArray> generateImages() {
+QHash<QString, QByteArray> generateImages()
+{
     return {
         {QStringLiteral("logo-2002.png"), toPng(companyLogo())},
         {QStringLiteral("foto-perfil.png"), toPng(profilePhoto())},

@@ -18,7 +18,8 @@
 
 namespace {
 
-void printLine(const QString& line) {
+void printLine(const QString& line)
+{
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
@@ -28,12 +29,14 @@ void printLine(const QString& line) {
 // handler may safely touch), so the database is closed normally.
 int g_signalFds[2] = {-1, -1};
 
-void onSignal(int) {
+void onSignal(int)
+{
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(g_signalFds[0], &byte, 1);
 }
 
-void quitOnSignals(QCoreApplication* app) {
+void quitOnSignals(QCoreApplication* app)
+{
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, app);
@@ -51,7 +54,8 @@ void quitOnSignals(QCoreApplication* app) {
     sigaction(SIGINT, &action, nullptr);
 }
 
-int fail(const QString& message) {
+int fail(const QString& message)
+{
     const QByteArray bytes = ("velmora-service: " + message + '\n').toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     return 1;
@@ -59,7 +63,8 @@ int fail(const QString& message) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-service"));
     quitOnSignals(&app);

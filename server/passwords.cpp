@@ -12,7 +12,8 @@ namespace {
 constexpr auto kScheme = "pbkdf2-sha256";
 constexpr int kMaxIterations = 10'000'000;
 
-QByteArray randomBytes(int count) {
+QByteArray randomBytes(int count)
+{
     QByteArray bytes(count, Qt::Uninitialized);
     auto* generator = QRandomGenerator::system();
     for (int i = 0; i < count; ++i)
@@ -20,7 +21,8 @@ QByteArray randomBytes(int count) {
     return bytes;
 }
 
-QString randomFrom(const QString& alphabet, int length) {
+QString randomFrom(const QString& alphabet, int length)
+{
     QString text;
     text.reserve(length);
     auto* generator = QRandomGenerator::system();
@@ -32,7 +34,8 @@ QString randomFrom(const QString& alphabet, int length) {
 } // namespace
 
 QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
-                        int keyLength) {
+                        int keyLength)
+{
     if (iterations < 1 || keyLength < 1)
         return {};
     constexpr int hashLength = 32;
@@ -60,7 +63,8 @@ QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int 
     return key;
 }
 
-QString hash(const QString& password, int iterations) {
+QString hash(const QString& password, int iterations)
+{
     const QByteArray salt = randomBytes(kSaltBytes);
     const QByteArray key = pbkdf2Sha256(password.toUtf8(), salt, iterations, kKeyBytes);
     return QStringLiteral("%1$%2$%3$%4")
@@ -69,7 +73,8 @@ QString hash(const QString& password, int iterations) {
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
 }
 
-bool verify(const QString& password, const QString& stored) {
+bool verify(const QString& password, const QString& stored)
+{
     const QStringList parts = stored.split(QLatin1Char('$'));
     if (parts.size() != 4 || parts.at(0) != QLatin1String(kScheme))
         return false;
@@ -90,7 +95,8 @@ bool verify(const QString& password, const QString& stored) {
     return constantTimeEquals(key, *expected);
 }
 
-bool constantTimeEquals(const QByteArray& a, const QByteArray& b) {
+bool constantTimeEquals(const QByteArray& a, const QByteArray& b)
+{
     if (a.size() != b.size())
         return false;
     unsigned char difference = 0;
@@ -99,11 +105,13 @@ bool constantTimeEquals(const QByteArray& a, const QByteArray& b) {
     return difference == 0;
 }
 
-QString randomDigits(int length) {
+QString randomDigits(int length)
+{
     return randomFrom(QStringLiteral("0123456789"), length);
 }
 
-QString randomAdminPassword(int length) {
+QString randomAdminPassword(int length)
+{
     return randomFrom(QStringLiteral("abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789"),
                       length);
 }

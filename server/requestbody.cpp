@@ -6,7 +6,8 @@ namespace vtserver {
 
 namespace {
 
-int hexValue(char c) {
+int hexValue(char c)
+{
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -17,7 +18,8 @@ int hexValue(char c) {
 }
 
 // Percent-decoding of one name or value of a form body.
-std::optional<QByteArray> percentDecode(QByteArrayView text) {
+std::optional<QByteArray> percentDecode(QByteArrayView text)
+{
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -40,13 +42,15 @@ std::optional<QByteArray> percentDecode(QByteArrayView text) {
     return out;
 }
 
-QByteArray trimmed(QByteArrayView view) {
+QByteArray trimmed(QByteArrayView view)
+{
     return view.trimmed().toByteArray();
 }
 
 // Finds the end of the line that starts at `from`: returns the index of the line break and
 // its length (2 for CRLF, 1 for LF), or -1 when there is none.
-qsizetype findLineEnd(const QByteArray& data, qsizetype from, int* breakLength) {
+qsizetype findLineEnd(const QByteArray& data, qsizetype from, int* breakLength)
+{
     const qsizetype lf = data.indexOf('\n', from);
     if (lf < 0)
         return -1;
@@ -65,7 +69,8 @@ struct HeaderValue {
     QList<std::pair<QByteArray, QByteArray>> params;
 };
 
-HeaderValue parseHeaderValue(QByteArrayView value) {
+HeaderValue parseHeaderValue(QByteArrayView value)
+{
     HeaderValue result;
     qsizetype i = 0;
     const qsizetype n = value.size();
@@ -115,7 +120,8 @@ HeaderValue parseHeaderValue(QByteArrayView value) {
     return result;
 }
 
-std::optional<QByteArray> param(const HeaderValue& header, const QByteArray& name) {
+std::optional<QByteArray> param(const HeaderValue& header, const QByteArray& name)
+{
     for (const auto& [key, value] : header.params) {
         if (key == name)
             return value;
@@ -125,15 +131,18 @@ std::optional<QByteArray> param(const HeaderValue& header, const QByteArray& nam
 
 } // namespace
 
-void FormFields::add(const QString& name, const QString& value) {
+void FormFields::add(const QString& name, const QString& value)
+{
     m_fields.append({name, value});
 }
 
-bool FormFields::contains(const QString& name) const {
+bool FormFields::contains(const QString& name) const
+{
     return value(name).has_value();
 }
 
-std::optional<QString> FormFields::value(const QString& name) const {
+std::optional<QString> FormFields::value(const QString& name) const
+{
     for (const auto& [key, value] : m_fields) {
         if (key == name)
             return value;
@@ -141,18 +150,21 @@ std::optional<QString> FormFields::value(const QString& name) const {
     return std::nullopt;
 }
 
-QString FormFields::valueOr(const QString& name, const QString& fallback) const {
+QString FormFields::valueOr(const QString& name, const QString& fallback) const
+{
     return value(name).value_or(fallback);
 }
 
-QStringList FormFields::names() const {
+QStringList FormFields::names() const
+{
     QStringList list;
     for (const auto& field : m_fields)
         list.append(field.first);
     return list;
 }
 
-std::optional<QString> decodeUtf8(const QByteArray& bytes) {
+std::optional<QString> decodeUtf8(const QByteArray& bytes)
+{
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
@@ -160,7 +172,8 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     return text;
 }
 
-FormParseResult parseFormBody(const QByteArray& body) {
+FormParseResult parseFormBody(const QByteArray& body)
+{
     FormParseResult result;
     if (body.isEmpty())
         return result;
@@ -192,7 +205,8 @@ FormParseResult parseFormBody(const QByteArray& body) {
     return result;
 }
 
-std::optional<QByteArray> multipartBoundary(const QByteArray& contentType) {
+std::optional<QByteArray> multipartBoundary(const QByteArray& contentType)
+{
     const HeaderValue header = parseHeaderValue(contentType);
     if (!header.token.startsWith("multipart/"))
         return std::nullopt;
@@ -204,7 +218,8 @@ std::optional<QByteArray> multipartBoundary(const QByteArray& contentType) {
 }
 
 MultipartParseResult parseMultipartBody(const QByteArray& boundary, const QByteArray& body,
-                                        int maxParts) {
+                                        int maxParts)
+{
     MultipartParseResult result;
     const auto fail = [&result](const QString& error) {
         result.parts.clear();

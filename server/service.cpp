@@ -43,7 +43,8 @@ const QString kMissing = QStringLiteral("Faltan datos en la solicitud: %1");
 const QString kNoWorker = QStringLiteral("El trabajador no existe");
 const QString kNotFound = QStringLiteral("No encontrado");
 
-QByteArray headerValue(const QHttpServerRequest& request, QByteArrayView name) {
+QByteArray headerValue(const QHttpServerRequest& request, QByteArrayView name)
+{
     const auto headers = request.headers();
     for (const auto& [key, value] : headers) {
         if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
@@ -52,7 +53,8 @@ QByteArray headerValue(const QHttpServerRequest& request, QByteArrayView name) {
     return {};
 }
 
-QString methodName(QHttpServerRequest::Method method) {
+QString methodName(QHttpServerRequest::Method method)
+{
     switch (method) {
     case QHttpServerRequest::Method::Get:
         return QStringLiteral("GET");
@@ -68,7 +70,8 @@ QString methodName(QHttpServerRequest::Method method) {
 }
 
 // One console line per request: method, path and field names, never a field value.
-void logRequest(const QHttpServerRequest& request, const QStringList& fieldNames, int status) {
+void logRequest(const QHttpServerRequest& request, const QStringList& fieldNames, int status)
+{
     QString line = methodName(request.method()) + QLatin1Char(' ') + request.url().path();
     if (!fieldNames.isEmpty())
         line += QStringLiteral(" [") + fieldNames.join(QStringLiteral(", ")) + QLatin1Char(']');
@@ -77,7 +80,8 @@ void logRequest(const QHttpServerRequest& request, const QStringList& fieldNames
 }
 
 // "+HH:MM" / "-HH:MM" for a difference in whole minutes.
-QString formatDifference(int minutes) {
+QString formatDifference(int minutes)
+{
     const QChar sign = minutes < 0 ? QLatin1Char('-') : QLatin1Char('+');
     const int magnitude = std::abs(minutes);
     return QStringLiteral("%1%2:%3")
@@ -86,7 +90,8 @@ QString formatDifference(int minutes) {
         .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString privacyPage(bool declareUtf8) {
+QString privacyPage(bool declareUtf8)
+{
     QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"es\">\n<head>\n");
     if (declareUtf8)
         html += QStringLiteral("<meta charset=\"utf-8\">\n");
@@ -123,10 +128,13 @@ public:
     GuardedTcpServer(qint64 maxBodyBytes, QByteArray refusal, QObject* parent)
         : QTcpServer(parent)
         , m_maxBodyBytes(maxBodyBytes)
-        , m_refusal(std::move(refusal)) {}
+        , m_refusal(std::move(refusal))
+    {
+    }
 
 protected:
-    void incomingConnection(qintptr handle) override {
+    void incomingConnection(qintptr handle) override
+    {
         auto* socket = new QTcpSocket(this);
         if (!socket->setSocketDescriptor(handle)) {
             delete socket;
@@ -161,14 +169,16 @@ protected:
 private:
     enum class Verdict { NeedMore, Fine, TooLarge };
 
-    static void drain(QTcpSocket* socket, const std::shared_ptr<qint64>& remaining) {
+    static void drain(QTcpSocket* socket, const std::shared_ptr<qint64>& remaining)
+    {
         *remaining -= socket->readAll().size();
         if (*remaining <= 0)
             socket->disconnectFromHost();
     }
 
     // `total`: the size of the whole request (headers and declared body) when too large.
-    Verdict check(QTcpSocket* socket, qint64* total) const {
+    Verdict check(QTcpSocket* socket, qint64* total) const
+    {
         constexpr qint64 maxHeaderBytes = 16 * 1024;
         const QByteArray head = socket->peek(maxHeaderBytes);
         const qsizetype end = head.indexOf("\r\n\r\n");
@@ -199,7 +209,8 @@ Service::Service(Database& db, ServiceOptions options, QObject* parent)
     : QObject(parent)
     , m_db(db)
     , m_options(options)
-    , m_images(generateImages()) {
+    , m_images(generateImages())
+{
     addScript(QStringLiteral("ingresar"), {QStringLiteral("pass"), QStringLiteral("idemp")},
               [this](const Incoming& in) { return ingresar(in); });
     addScript(QStringLiteral("salir"), {QStringLiteral("usuario"), QStringLiteral("pass")},
@@ -251,7 +262,8 @@ Service::Service(Database& db, ServiceOptions options, QObject* parent)
         });
 }
 
-quint16 Service::listen(const QHostAddress& address, quint16 port) {
+quint16 Service::listen(const QHostAddress& address, quint16 port)
+{
     const QByteArray message = encode(kTooLarge);
     const QByteArray refusal = "HTTP/1.1 413 Payload Too Large\r\nContent-Type: " +
                                (m_options.latin1 ? QByteArrayLiteral("text/plain")
@@ -275,7 +287,8 @@ quint16 Service::listen(const QHostAddress& address, quint16 port) {
     return bound;
 }
 
-void Service::addScript(const QString& script, const QStringList& required, Handler handler) {
+void Service::addScript(const QString& script, const QStringList& required, Handler handler)
+{
     const QString path = QLatin1String(kScriptPath) + script + QStringLiteral("\\.php");
     m_server.route(path, QHttpServerRequest::Method::Post,
                    [this, required, handler](const QHttpServerRequest& request) {
@@ -284,7 +297,8 @@ void Service::addScript(const QString& script, const QStringList& required, Hand
 }
 
 QHttpServerResponse Service::dispatch(const QHttpServerRequest& request,
-                                      const QStringList& required, const Handler& handler) {
+                                      const QStringList& required, const Handler& handler)
+{
     const QByteArray body = request.body();
     const QByteArray declaredLength = headerValue(request, "Content-Length").trimmed();
     bool lengthOk = true;
@@ -346,7 +360,8 @@ QHttpServerResponse Service::dispatch(const QHttpServerRequest& request,
     return response;
 }
 
-QHttpServerResponse Service::ingresar(const Incoming& in) {
+QHttpServerResponse Service::ingresar(const Incoming& in)
+{
     const QString password = in.fields.valueOr(QStringLiteral("pass"));
     const QString idemp = in.fields.valueOr(QStringLiteral("idemp")).trimmed();
     if (password.isEmpty() || idemp.isEmpty())
@@ -371,7 +386,8 @@ QHttpServerResponse Service::ingresar(const Incoming& in) {
     return text(reply.join(QStringLiteral("##")));
 }
 
-QHttpServerResponse Service::salir(const Incoming& in) {
+QHttpServerResponse Service::salir(const Incoming& in)
+{
     const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
     const QString password = in.fields.valueOr(QStringLiteral("pass"));
     if (!company || password.isEmpty() || !passwords::verify(password, company->adminHash))
@@ -379,7 +395,8 @@ QHttpServerResponse Service::salir(const Incoming& in) {
     return text(QStringLiteral("1"));
 }
 
-QHttpServerResponse Service::confirmarTrabajador(const Incoming& in) {
+QHttpServerResponse Service::confirmarTrabajador(const Incoming& in)
+{
     const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("empresa")));
     if (!company)
         return text(kUnknownCompany);
@@ -390,7 +407,8 @@ QHttpServerResponse Service::confirmarTrabajador(const Incoming& in) {
     return text(QStringLiteral("1##") + worker->nombre);
 }
 
-QHttpServerResponse Service::subirMedia(const Incoming& in) {
+QHttpServerResponse Service::subirMedia(const Incoming& in)
+{
     QStringList values;
     for (int i = 1; i <= 8; ++i)
         values << in.fields.valueOr(QStringLiteral("value%1").arg(i));
@@ -465,7 +483,8 @@ QHttpServerResponse Service::subirMedia(const Incoming& in) {
     return text(QStringLiteral("1"));
 }
 
-QHttpServerResponse Service::avisero(const Incoming& in) {
+QHttpServerResponse Service::avisero(const Incoming& in)
+{
     QJsonObject reply{{QStringLiteral("respuesta"), QStringLiteral("0")},
                       {QStringLiteral("titulo"), QString()},
                       {QStringLiteral("coltit"), QString()},
@@ -484,7 +503,8 @@ QHttpServerResponse Service::avisero(const Incoming& in) {
     return json(QJsonDocument(reply));
 }
 
-QHttpServerResponse Service::datosPerfil(const Incoming& in) {
+QHttpServerResponse Service::datosPerfil(const Incoming& in)
+{
     const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
     const auto profile = company ? m_db.profile(company->id) : std::nullopt;
     Profile p = profile.value_or(Profile{});
@@ -508,7 +528,8 @@ QHttpServerResponse Service::datosPerfil(const Incoming& in) {
     return json(QJsonDocument(reply));
 }
 
-QHttpServerResponse Service::registros(const Incoming& in) {
+QHttpServerResponse Service::registros(const Incoming& in)
+{
     const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
     const auto worker =
         company ? m_db.findWorker(company->id, in.fields.valueOr(QStringLiteral("passtrabus")))
@@ -556,17 +577,20 @@ QHttpServerResponse Service::registros(const Incoming& in) {
     return json(QJsonDocument(list));
 }
 
-QByteArray Service::encode(const QString& value) const {
+QByteArray Service::encode(const QString& value) const
+{
     return m_options.latin1 ? value.toLatin1() : value.toUtf8();
 }
 
-QHttpServerResponse Service::text(const QString& body, Status status) const {
+QHttpServerResponse Service::text(const QString& body, Status status) const
+{
     return QHttpServerResponse(m_options.latin1 ? QByteArrayLiteral("text/plain")
                                                 : QByteArrayLiteral("text/plain; charset=utf-8"),
                                encode(body), status);
 }
 
-QHttpServerResponse Service::json(const QJsonDocument& document) const {
+QHttpServerResponse Service::json(const QJsonDocument& document) const
+{
     const QByteArray utf8 = document.toJson(QJsonDocument::Compact);
     return QHttpServerResponse(m_options.latin1
                                    ? QByteArrayLiteral("application/json")
@@ -574,7 +598,8 @@ QHttpServerResponse Service::json(const QJsonDocument& document) const {
                                encode(QString::fromUtf8(utf8)));
 }
 
-QString Service::baseFor(const QHttpServerRequest& request) const {
+QString Service::baseFor(const QHttpServerRequest& request) const
+{
     static const QRegularExpression hostPattern(
         QStringLiteral(R"(^([A-Za-z0-9.\-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)"));
     const QString host = QString::fromLatin1(headerValue(request, "Host").trimmed());
@@ -583,7 +608,8 @@ QString Service::baseFor(const QHttpServerRequest& request) const {
     return m_baseUrl.toString(QUrl::StripTrailingSlash);
 }
 
-QString Service::withBase(const QString& value, const QString& base) {
+QString Service::withBase(const QString& value, const QString& base)
+{
     if (!value.startsWith(QLatin1String(kBaseMarker)))
         return value;
     return base + value.mid(int(qstrlen(kBaseMarker)));

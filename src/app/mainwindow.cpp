@@ -23,8 +23,8 @@ MainWindow::MainWindow(QWidget* parent)
 
 void MainWindow::prepare()
 {
-    constexpr Qt::WindowStates special = Qt::WindowFullScreen | Qt::WindowMaximized
-                                         | Qt::WindowMinimized;
+    constexpr Qt::WindowStates special =
+        Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized;
     if (windowState() & special)
         setWindowState(windowState() & ~special);
     resize(windowSize);

@@ -44,6 +44,9 @@ Terminal::~Terminal()
     window_.reset();
 }
 
-void Terminal::start() { window_->navigator()->replaceAllNamed(QStringLiteral("/home")); }
+void Terminal::start()
+{
+    window_->navigator()->replaceAllNamed(QStringLiteral("/home"));
+}
 
 } // namespace vt

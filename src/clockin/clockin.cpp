@@ -142,10 +142,11 @@ void ClockInScreen::start()
     else if (variant_.location)
         getPermission();
     if (ctx_.platform.lifecycle) {
-        connect(ctx_.platform.lifecycle, &Lifecycle::stateChanged, this, [this](Lifecycle::State s) {
-            if (s == Lifecycle::State::Resumed && variant_.followsLifecycle)
-                getPermission();
-        });
+        connect(ctx_.platform.lifecycle, &Lifecycle::stateChanged, this,
+                [this](Lifecycle::State s) {
+                    if (s == Lifecycle::State::Resumed && variant_.followsLifecycle)
+                        getPermission();
+                });
     }
     mostrar_campos();
 }
@@ -214,8 +215,8 @@ void ClockInScreen::buildView()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 20);
     column->setSpacing(0);
-    column->addWidget(style::band(QStringLiteral("¿Quieres registrar?"), style::bandGrey,
-                                  style::darkBlueText));
+    column->addWidget(
+        style::band(QStringLiteral("¿Quieres registrar?"), style::bandGrey, style::darkBlueText));
     branchBand_ = style::band(QString(), style::bandLight, style::darkBlueText);
     branchBand_->hide();
     column->addWidget(branchBand_);
@@ -225,12 +226,13 @@ void ClockInScreen::buildView()
         const int windowWidth = 950, windowHeight = 750;
         preview_->setFixedHeight(int(windowHeight * 0.29));
         preview_->setMaximumWidth(int(windowWidth * 0.9));
-        connect(preview_->switchButton(), &QToolButton::clicked, this, &ClockInScreen::switchCamera);
+        connect(preview_->switchButton(), &QToolButton::clicked, this,
+                &ClockInScreen::switchCamera);
         column->addWidget(gridRow(preview_, 4, 4, 20));
     }
 
-    passwordField_ = style::formField(QStringLiteral("Contraseña Trabajador"), style::icon::lock,
-                                      true);
+    passwordField_ =
+        style::formField(QStringLiteral("Contraseña Trabajador"), style::icon::lock, true);
     passwordField_->setObjectName(QStringLiteral("passwordField"));
     column->addWidget(gridRow(passwordField_, 3, 6, 10));
 
@@ -260,7 +262,8 @@ void ClockInScreen::buildView()
     salida_ = new ImageButton(QStringLiteral(":/assets/btnsalida.png"), kSalida, buttonsRow_);
     buttons->addWidget(entrada_, 0, 2, 1, 3);
     buttons->addWidget(salida_, 0, 7, 1, 3);
-    connect(entrada_, &QPushButton::clicked, this, [this] { press(QStringLiteral("1"), kEntrada); });
+    connect(entrada_, &QPushButton::clicked, this,
+            [this] { press(QStringLiteral("1"), kEntrada); });
     connect(salida_, &QPushButton::clicked, this, [this] { press(QStringLiteral("2"), kSalida); });
     column->addWidget(gridRow(buttonsRow_, 1, 10, 0));
     column->addStretch(1);
@@ -385,7 +388,8 @@ void ClockInScreen::openCamera(std::function<void()> done)
         CameraController* previous = state_.camera.release();
         previous->release([previous] { previous->deleteLater(); });
     }
-    state_.camera = ctx_.platform.camera->createController(description, ResolutionPreset::Low, false);
+    state_.camera =
+        ctx_.platform.camera->createController(description, ResolutionPreset::Low, false);
     CameraController* camera = state_.camera.get();
     refresh();
     QPointer<ClockInScreen> self(this);
@@ -556,7 +560,10 @@ void ClockInScreen::press(const QString& code, const QString& kind)
     foto(kind, password);
 }
 
-void ClockInScreen::mostrar_loading() { ctx_.overlay->mostrar_loading(); }
+void ClockInScreen::mostrar_loading()
+{
+    ctx_.overlay->mostrar_loading();
+}
 
 void ClockInScreen::mensaje_final(const QString& text)
 {
@@ -691,31 +698,30 @@ void ClockInScreen::enviar_registro(const QString& password, const QString& name
     row->addWidget(question, 1);
 
     QPointer<ClockInScreen> self(this);
-    confirmation_ = openDialog(
-        ctx_.navigator, content,
-        {{QStringLiteral("Aceptar"),
-          [self, password] {
-              if (self)
-                  self->subir_imagen(password);
-          }},
-         {QStringLiteral("Cancelar"), [self] {
-              if (!self)
-                  return;
-              self->ctx_.overlay->dismiss();
-              if (self->variant_.photo) {
-                  QPixmapCache::clear();
-                  self->ctx_.images->clearCache();
-                  self->deletePhotoFile();
-              }
-              if (self->confirmation_)
-                  self->ctx_.navigator->remove(self->confirmation_);
-              self->state_.photoFile.reset();
-              self->refresh();
-              self->passwordField_->clear();
-              if (QWidget* focused = QApplication::focusWidget())
-                  focused->clearFocus();
-              self->endRegistration();
-          }}});
+    confirmation_ = openDialog(ctx_.navigator, content,
+                               {{QStringLiteral("Aceptar"),
+                                 [self, password] {
+                                     if (self)
+                                         self->subir_imagen(password);
+                                 }},
+                                {QStringLiteral("Cancelar"), [self] {
+                                     if (!self)
+                                         return;
+                                     self->ctx_.overlay->dismiss();
+                                     if (self->variant_.photo) {
+                                         QPixmapCache::clear();
+                                         self->ctx_.images->clearCache();
+                                         self->deletePhotoFile();
+                                     }
+                                     if (self->confirmation_)
+                                         self->ctx_.navigator->remove(self->confirmation_);
+                                     self->state_.photoFile.reset();
+                                     self->refresh();
+                                     self->passwordField_->clear();
+                                     if (QWidget* focused = QApplication::focusWidget())
+                                         focused->clearFocus();
+                                     self->endRegistration();
+                                 }}});
 }
 
 void ClockInScreen::subir_imagen(const QString& password)
@@ -725,12 +731,10 @@ void ClockInScreen::subir_imagen(const QString& password)
     mostrar_loading();
     const FormFields fields = {
         {QStringLiteral("value1"), state_.companyUser.value_or(QString())},
-        {QStringLiteral("value2"), variant_.location && state_.latitude
-                                       ? positionText(*state_.latitude)
-                                       : QString()},
-        {QStringLiteral("value3"), variant_.location && state_.longitude
-                                       ? positionText(*state_.longitude)
-                                       : QString()},
+        {QStringLiteral("value2"),
+         variant_.location && state_.latitude ? positionText(*state_.latitude) : QString()},
+        {QStringLiteral("value3"),
+         variant_.location && state_.longitude ? positionText(*state_.longitude) : QString()},
         {QStringLiteral("value4"), state_.recordCode.value_or(QString())},
         {QStringLiteral("value5"), QString()},
         {QStringLiteral("value6"), password},
@@ -814,19 +818,19 @@ void ClockInScreen::avisero(const QString& password)
                 return;
             }
             QJsonParseError parseError;
-            const QJsonDocument json = reply.ok()
-                                           ? QJsonDocument::fromJson(reply.text.toUtf8(), &parseError)
-                                           : QJsonDocument();
+            const QJsonDocument json =
+                reply.ok() ? QJsonDocument::fromJson(reply.text.toUtf8(), &parseError)
+                           : QJsonDocument();
             if (!reply.ok() || !json.isObject()) {
                 ctx_.overlay->dismiss();
                 qDebug().noquote() << kHttpConnectionError;
                 QString description = reply.error;
                 if (reply.ok())
-                    description = parseError.error != QJsonParseError::NoError
-                                      ? QStringLiteral("Respuesta no válida del servidor: ") +
-                                            parseError.errorString()
-                                      : QStringLiteral(
-                                            "Respuesta no válida del servidor: no es un objeto");
+                    description =
+                        parseError.error != QJsonParseError::NoError
+                            ? QStringLiteral("Respuesta no válida del servidor: ") +
+                                  parseError.errorString()
+                            : QStringLiteral("Respuesta no válida del servidor: no es un objeto");
                 mensaje_final(description);
                 return;
             }

@@ -29,14 +29,14 @@ struct ServiceReply;
 
 // What tells the four clock-in screens apart. Everything else is one road.
 struct ClockInVariant {
-    bool photo = true;                  // camera, preview box, photo before the worker check
-    bool location = true;               // position read before the buttons appear, sent with the record
+    bool photo = true;    // camera, preview box, photo before the worker check
+    bool location = true; // position read before the buttons appear, sent with the record
     bool overlayDuringWorkerCheck = false;
     bool locationPermissionLine = false; // writes "Permiso actual de ubicación: ..." when checking
     bool cameraPermissionAfterPosition = true;
-    bool storagePermission = false;     // asks camera and storage instead of reading a position
-    bool followsLifecycle = true;       // "resumed" checks the location again
-    QString question;                   // between the worker's name and the record kind
+    bool storagePermission = false; // asks camera and storage instead of reading a position
+    bool followsLifecycle = true;   // "resumed" checks the location again
+    QString question;               // between the worker's name and the record kind
     QString uploadFailurePrefix;
     bool dismissOverlayAfterMessage = false; // "Aceptar" dismisses the overlay a moment later
 

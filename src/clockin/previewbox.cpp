@@ -44,7 +44,10 @@ PreviewBox::PreviewBox(QWidget* parent)
     setSwitchIcon(style::icon::cameraRear);
 }
 
-void PreviewBox::setSwitchIcon(const QString& iconName) { switch_->setText(iconName); }
+void PreviewBox::setSwitchIcon(const QString& iconName)
+{
+    switch_->setText(iconName);
+}
 
 void PreviewBox::dropPreview()
 {
@@ -112,13 +115,16 @@ void PreviewBox::layoutChildren()
     progress_->move((width() - progress_->width()) / 2, (height() - progress_->height()) / 2);
     error_->setGeometry(rect());
     switch_->move(width() - kSwitchSize - kSwitchInset, height() - kSwitchSize - kSwitchInset);
-    const bool photoShown = showing_ == Showing::Checking || showing_ == Showing::Photo ||
-                            showing_ == Showing::Error;
+    const bool photoShown =
+        showing_ == Showing::Checking || showing_ == Showing::Photo || showing_ == Showing::Error;
     switch_->setVisible(!photoShown);
     switch_->raise();
 }
 
-void PreviewBox::resizeEvent(QResizeEvent*) { layoutChildren(); }
+void PreviewBox::resizeEvent(QResizeEvent*)
+{
+    layoutChildren();
+}
 
 void PreviewBox::paintEvent(QPaintEvent*)
 {

@@ -18,7 +18,8 @@ Beneficios::Beneficios(AppContext& context, QWidget* parent)
     : QWidget(parent)
     , context_(context)
     , design_(new Diseno(context.store, this))
-    , appBar_(new AppBar(context.images, this)) {
+    , appBar_(new AppBar(context.images, this))
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -36,7 +37,8 @@ Beneficios::Beneficios(AppContext& context, QWidget* parent)
     layout->addStretch(1);
 }
 
-Menu* Beneficios::openMenu() {
+Menu* Beneficios::openMenu()
+{
     return Menu::open(context_, design_, RouteKind::EndDrawer);
 }
 

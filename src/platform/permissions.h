@@ -4,7 +4,14 @@
 
 namespace vt {
 
-enum class PermissionStatus { Denied, Granted, Restricted, Limited, PermanentlyDenied, Provisional };
+enum class PermissionStatus {
+    Denied,
+    Granted,
+    Restricted,
+    Limited,
+    PermanentlyDenied,
+    Provisional
+};
 enum class Permission { Camera, Storage };
 
 // Runtime permissions as far as the desktop offers them. Answers arrive on the UI thread.

@@ -23,7 +23,8 @@ namespace vt {
 namespace {
 
 // Field names only: values (passwords among them) never reach the console.
-QString fieldNames(const FormFields& fields) {
+QString fieldNames(const FormFields& fields)
+{
     QStringList names;
     names.reserve(fields.size());
     for (const auto& field : fields)
@@ -31,7 +32,8 @@ QString fieldNames(const FormFields& fields) {
     return names.join(QLatin1String(", "));
 }
 
-QByteArray formBody(const FormFields& fields) {
+QByteArray formBody(const FormFields& fields)
+{
     QByteArray body;
     for (const auto& [name, value] : fields) {
         if (!body.isEmpty())
@@ -43,18 +45,21 @@ QByteArray formBody(const FormFields& fields) {
     return body;
 }
 
-QByteArray contentTypeOf(const QNetworkReply* reply) {
+QByteArray contentTypeOf(const QNetworkReply* reply)
+{
     return reply->rawHeader("Content-Type");
 }
 
 // The media type of a Content-Type value, lower case, without parameters.
-QByteArray mediaType(const QByteArray& contentType) {
+QByteArray mediaType(const QByteArray& contentType)
+{
     const qsizetype semicolon = contentType.indexOf(';');
     return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
 }
 
 // The charset parameter of a Content-Type value, without quotes; empty when there is none.
-QByteArray charsetOf(const QByteArray& contentType) {
+QByteArray charsetOf(const QByteArray& contentType)
+{
     const QList<QByteArray> params = contentType.split(';');
     for (qsizetype i = 1; i < params.size(); ++i) {
         const QByteArray param = params.at(i).trimmed();
@@ -70,7 +75,8 @@ QByteArray charsetOf(const QByteArray& contentType) {
 }
 
 // A reply that carries an HTTP status: the server answered, whatever the status says.
-bool answeredWithStatus(const QNetworkReply* reply) {
+bool answeredWithStatus(const QNetworkReply* reply)
+{
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         return false;
     const QNetworkReply::NetworkError error = reply->error();
@@ -87,7 +93,8 @@ bool answeredWithStatus(const QNetworkReply* reply) {
 // that a callback may delete anything, the client included, without pulling the network reply
 // out from under the code that emitted its signal.
 template <typename Reply, typename Callback>
-void deliver(QObject* receiver, Callback done, Reply reply) {
+void deliver(QObject* receiver, Callback done, Reply reply)
+{
     if (!receiver)
         return;
     QMetaObject::invokeMethod(
@@ -97,7 +104,8 @@ void deliver(QObject* receiver, Callback done, Reply reply) {
 
 // Decodes a form reply by its declared charset; Latin-1 when none is declared or the declared
 // one is unknown. Fails when the declared charset reports bytes it cannot decode.
-ServiceReply decodeFormReply(const QByteArray& body, const QByteArray& contentType) {
+ServiceReply decodeFormReply(const QByteArray& body, const QByteArray& contentType)
+{
     ServiceReply result;
     const QByteArray charset = charsetOf(contentType);
     QStringDecoder decoder;
@@ -118,7 +126,8 @@ ServiceReply decodeFormReply(const QByteArray& body, const QByteArray& contentTy
 }
 
 // A JSON value as text: a string is its value, anything else its compact JSON text.
-QString jsonText(const QJsonValue& value) {
+QString jsonText(const QJsonValue& value)
+{
     if (value.isString())
         return value.toString();
     const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
@@ -126,13 +135,15 @@ QString jsonText(const QJsonValue& value) {
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
-bool isJsonType(const QByteArray& contentType) {
+bool isJsonType(const QByteArray& contentType)
+{
     const QByteArray type = mediaType(contentType);
     return type == "application/json" || type == "text/json" || type.endsWith("+json");
 }
 
 // The upload reply: UTF-8 whatever the declared charset; a JSON reply turned back into text.
-QString uploadReplyText(const QByteArray& body, const QByteArray& contentType) {
+QString uploadReplyText(const QByteArray& body, const QByteArray& contentType)
+{
     const QString text = QString::fromUtf8(body);
     if (!isJsonType(contentType))
         return text;
@@ -145,7 +156,8 @@ QString uploadReplyText(const QByteArray& body, const QByteArray& contentType) {
     return jsonText(document.array().at(0));
 }
 
-QString quotedParameter(QString value) {
+QString quotedParameter(QString value)
+{
     value.replace(QLatin1Char('"'), QLatin1String("%22"));
     value.replace(QLatin1Char('\r'), QLatin1String("%0D"));
     value.replace(QLatin1Char('\n'), QLatin1String("%0A"));
@@ -154,7 +166,8 @@ QString quotedParameter(QString value) {
 
 } // namespace
 
-QString ServiceReply::shownText() const {
+QString ServiceReply::shownText() const
+{
     switch (status) {
     case Status::Ok:
         return text;
@@ -166,7 +179,8 @@ QString ServiceReply::shownText() const {
     return kHttpConnectionError;
 }
 
-QUrl scriptUrl(const QUrl& base, const QString& script) {
+QUrl scriptUrl(const QUrl& base, const QString& script)
+{
     QUrl url = base;
     QString path = url.path();
     while (path.endsWith(QLatin1Char('/')))
@@ -179,18 +193,22 @@ ServiceClient::ServiceClient(QUrl base, std::chrono::milliseconds timeout, QObje
     : QObject(parent)
     , base_(std::move(base))
     , timeout_(timeout)
-    , network_(new QNetworkAccessManager(this)) {}
+    , network_(new QNetworkAccessManager(this))
+{
+}
 
 ServiceClient::~ServiceClient() = default;
 
 void ServiceClient::post(const QString& script, const FormFields& fields, QObject* context,
-                         std::function<void(const QString&)> done) {
+                         std::function<void(const QString&)> done)
+{
     request(script, fields, Options{}, context,
             [done = std::move(done)](const ServiceReply& reply) { done(reply.shownText()); });
 }
 
 void ServiceClient::request(const QString& script, const FormFields& fields, Options options,
-                            QObject* context, std::function<void(const ServiceReply&)> done) {
+                            QObject* context, std::function<void(const ServiceReply&)> done)
+{
     QNetworkRequest request(scriptUrl(base_, script));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
@@ -237,12 +255,15 @@ void ServiceClient::request(const QString& script, const FormFields& fields, Opt
 UploadClient::UploadClient(QUrl base, QObject* parent)
     : QObject(parent)
     , base_(std::move(base))
-    , network_(new QNetworkAccessManager(this)) {}
+    , network_(new QNetworkAccessManager(this))
+{
+}
 
 UploadClient::~UploadClient() = default;
 
 void UploadClient::upload(const QString& script, const FormFields& parts, const QString& filePath,
-                          QObject* context, std::function<void(const ServiceReply&)> done) {
+                          QObject* context, std::function<void(const ServiceReply&)> done)
+{
     QObject* receiver = context ? context : this;
     qCDebug(lcService).noquote() << "POST multipart" << script << "parts:" << fieldNames(parts)
                                  << "+ file";
@@ -310,11 +331,13 @@ void UploadClient::upload(const QString& script, const FormFields& parts, const 
     });
 }
 
-QStringList splitFields(const QString& reply) {
+QStringList splitFields(const QString& reply)
+{
     return reply.split(QLatin1String("##"), Qt::KeepEmptyParts);
 }
 
-QString positionText(double value) {
+QString positionText(double value)
+{
     if (!std::isfinite(value))
         return QString::number(value);
     char buffer[400];

@@ -40,7 +40,10 @@ bool SettingsStore::remove(const QString& key)
     return persist();
 }
 
-QString SettingsStore::fileName() const { return settings_->fileName(); }
+QString SettingsStore::fileName() const
+{
+    return settings_->fileName();
+}
 
 bool SettingsStore::persist()
 {

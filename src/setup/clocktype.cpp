@@ -4,7 +4,8 @@
 
 namespace vt {
 
-std::optional<QString> routeForClockType(const QString& clockType) {
+std::optional<QString> routeForClockType(const QString& clockType)
+{
     if (clockType == QLatin1String("1"))
         return QStringLiteral("/completo");
     if (clockType == QLatin1String("2"))
@@ -17,7 +18,8 @@ std::optional<QString> routeForClockType(const QString& clockType) {
 }
 
 bool guardar_prefs_sucursales_configuracion(SettingsStore& store, const QString& clockType,
-                                            const QString& branchId, const QString& branchName) {
+                                            const QString& branchId, const QString& branchName)
+{
     bool persisted = store.write(keys::tipoChecador, clockType);
     persisted = store.write(keys::sucursal, branchId) && persisted;
     persisted = store.write(keys::nsucursal, branchName) && persisted;

@@ -29,7 +29,8 @@ namespace vt {
 namespace {
 constexpr int kColumns = 12;
 
-void fillBackground(QWidget* widget, const QColor& colour) {
+void fillBackground(QWidget* widget, const QColor& colour)
+{
     widget->setAutoFillBackground(true);
     QPalette p = widget->palette();
     p.setColor(QPalette::Window, colour);
@@ -37,13 +38,15 @@ void fillBackground(QWidget* widget, const QColor& colour) {
 }
 } // namespace
 
-void mostrar_loading(OverlayHost* overlay) {
+void mostrar_loading(OverlayHost* overlay)
+{
     if (overlay)
         overlay->mostrar_loading();
 }
 
 void ingresar(AppContext& context, const QString& password, const QString& companyId,
-              QObject* receiver, std::function<void(const QString& reply)> done) {
+              QObject* receiver, std::function<void(const QString& reply)> done)
+{
     mostrar_loading(context.overlay);
     const FormFields fields = {{QStringLiteral("pass"), password},
                                {QStringLiteral("idemp"), companyId}};
@@ -61,8 +64,8 @@ void ingresar(AppContext& context, const QString& password, const QString& compa
                           });
 }
 
-bool guardar_preferencias(SettingsStore& store, const QString& companyId,
-                          const QStringList& fields) {
+bool guardar_preferencias(SettingsStore& store, const QString& companyId, const QStringList& fields)
+{
     const QString* keysInOrder[] = {&keys::usuario,   &keys::cfondo,  &keys::cboton,
                                     &keys::ctxtboton, &keys::ciconos, &keys::imglogin,
                                     &keys::imglogo};
@@ -76,7 +79,8 @@ Home::Home(AppContext& context, QWidget* parent)
     : QWidget(parent)
     , context_(context)
     , design_(new Diseno(context.store, this))
-    , pages_(new QStackedLayout(this)) {
+    , pages_(new QStackedLayout(this))
+{
     // The loading view: a centred progress indicator on a plain background.
     progressView_ = new QWidget(this);
     progressView_->setObjectName(QStringLiteral("homeProgress"));
@@ -141,11 +145,13 @@ Home::Home(AppContext& context, QWidget* parent)
 
 Home::~Home() = default;
 
-QColor Home::pageColour() const {
+QColor Home::pageColour() const
+{
     return design_->backgroundColor();
 }
 
-void Home::applyDesign() {
+void Home::applyDesign()
+{
     auto* scroll = static_cast<QScrollArea*>(form_);
     fillBackground(scroll->viewport(), pageColour());
     if (scroll->widget())
@@ -154,7 +160,8 @@ void Home::applyDesign() {
     loginImage_->setSource(design_->loginSource());
 }
 
-void Home::ver_preferencias() {
+void Home::ver_preferencias()
+{
     const QString usuario = context_.store->text(keys::usuario);
     const QString clockType = context_.store->text(keys::tipoChecador);
     if (!usuario.isEmpty()) {
@@ -164,26 +171,30 @@ void Home::ver_preferencias() {
     setLoading(false);
 }
 
-void Home::setLoading(bool loading) {
+void Home::setLoading(bool loading)
+{
     loading_ = loading;
     pages_->setCurrentWidget(loading ? progressView_ : form_);
 }
 
-void Home::mousePressEvent(QMouseEvent* event) {
+void Home::mousePressEvent(QMouseEvent* event)
+{
     // A tap outside the fields takes the keyboard focus away.
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     event->accept();
 }
 
-void Home::onIngresar() {
+void Home::onIngresar()
+{
     const QString companyId = companyField_->text();
     const QString password = passwordField_->text();
     ingresar(context_, password, companyId, this,
              [this, companyId](const QString& reply) { handleReply(companyId, reply); });
 }
 
-void Home::handleReply(const QString& companyId, const QString& reply) {
+void Home::handleReply(const QString& companyId, const QString& reply)
+{
     const QStringList fields = splitFields(reply);
     if (fields.first() != QLatin1String("1")) {
         showMessage(context_.navigator, fields.first());
@@ -208,7 +219,8 @@ void Home::handleReply(const QString& companyId, const QString& reply) {
     passwordField_->clear();
 }
 
-void Home::abrir_sucursales(const QStringList& entries) {
+void Home::abrir_sucursales(const QStringList& entries)
+{
     context_.navigator->push(new Layout_Sucursales(context_, entries), RouteKind::FullscreenDialog);
 }
 

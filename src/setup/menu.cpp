@@ -31,7 +31,8 @@ constexpr int kIconSize = 24;
 constexpr int kIconGap = 16; // between the icon and the text of an entry
 
 // An icon of the icon font, followed by kIconGap of empty space.
-QIcon glyph(const QString& name, const QColor& colour, int size) {
+QIcon glyph(const QString& name, const QColor& colour, int size)
+{
     QPixmap pixmap((size + kIconGap) * 2, size * 2);
     pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
@@ -42,7 +43,8 @@ QIcon glyph(const QString& name, const QColor& colour, int size) {
     return QIcon(pixmap);
 }
 
-QWidget* line(const QColor& colour, int height, QWidget* parent) {
+QWidget* line(const QColor& colour, int height, QWidget* parent)
+{
     auto* w = new QWidget(parent);
     w->setFixedHeight(height);
     w->setAutoFillBackground(true);
@@ -58,7 +60,8 @@ Menu::Menu(AppContext& context, Diseno* design, QWidget* parent)
     , context_(context)
     , design_(design)
     , header_(new QWidget(this))
-    , logo_(new ImageView(context.images, 120, header_)) {
+    , logo_(new ImageView(context.images, 120, header_))
+{
     setObjectName(QStringLiteral("menu"));
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -124,13 +127,15 @@ Menu::Menu(AppContext& context, Diseno* design, QWidget* parent)
     ver_preferencias();
 }
 
-Menu* Menu::open(AppContext& context, Diseno* design, RouteKind side) {
+Menu* Menu::open(AppContext& context, Diseno* design, RouteKind side)
+{
     auto* menu = new Menu(context, design);
     context.navigator->push(menu, side);
     return menu;
 }
 
-QPushButton* Menu::entry(const QString& text) const {
+QPushButton* Menu::entry(const QString& text) const
+{
     for (QPushButton* button : entries_) {
         if (button->text() == text)
             return button;
@@ -138,7 +143,8 @@ QPushButton* Menu::entry(const QString& text) const {
     return nullptr;
 }
 
-void Menu::applyDesign() {
+void Menu::applyDesign()
+{
     const QString cfondo = design_ ? design_->cfondo : Diseno::defaultCfondo;
     const QString imglogo = design_ ? design_->imglogo : QString();
     QPalette p = header_->palette();
@@ -147,18 +153,21 @@ void Menu::applyDesign() {
     logo_->setSource(Diseno::logoSource(imglogo));
 }
 
-void Menu::showEvent(QShowEvent* event) {
+void Menu::showEvent(QShowEvent* event)
+{
     // The screen behind loses the keyboard focus while the menu is shown.
     if (QWidget* focused = QApplication::focusWidget(); focused && !isAncestorOf(focused))
         focused->clearFocus();
     QWidget::showEvent(event);
 }
 
-void Menu::ver_preferencias() {
+void Menu::ver_preferencias()
+{
     usuario_ = context_.store->text(keys::usuario);
 }
 
-void Menu::confirmar_admin() {
+void Menu::confirmar_admin()
+{
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -187,14 +196,16 @@ void Menu::confirmar_admin() {
     field->setFocus();
 }
 
-void Menu::cancelar() {
+void Menu::cancelar()
+{
     if (passwordField_)
         passwordField_->clear();
     if (signOutDialog_)
         context_.navigator->remove(signOutDialog_);
 }
 
-void Menu::aceptar() {
+void Menu::aceptar()
+{
     if (!passwordField_)
         return;
     const QString password = passwordField_->text();
@@ -216,7 +227,8 @@ void Menu::aceptar() {
     });
 }
 
-void Menu::verificar(const QString& password, std::function<void(const QString& reply)> done) {
+void Menu::verificar(const QString& password, std::function<void(const QString& reply)> done)
+{
     if (context_.overlay)
         context_.overlay->mostrar_loading();
     const FormFields fields = {{QStringLiteral("usuario"), usuario_},
@@ -233,15 +245,18 @@ void Menu::verificar(const QString& password, std::function<void(const QString& 
                            });
 }
 
-void Menu::alerta(const QString& text) {
+void Menu::alerta(const QString& text)
+{
     showMessage(context_.navigator, text);
 }
 
-void Menu::borrar_prefs() {
+void Menu::borrar_prefs()
+{
     context_.store->remove(keys::usuario);
 }
 
-void Menu::abrirliga() {
+void Menu::abrirliga()
+{
     const QUrl url = context_.privacyUrl;
     const QString scheme = url.scheme().toLower();
     const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");

@@ -9,7 +9,8 @@ Spinner::Spinner(QWidget* parent, int diameter, const QColor& colour)
     : QWidget(parent)
     , diameter_(diameter)
     , colour_(colour)
-    , timer_(new QTimer(this)) {
+    , timer_(new QTimer(this))
+{
     setFixedSize(diameter, diameter);
     setAttribute(Qt::WA_TranslucentBackground);
     timer_->setInterval(16);
@@ -19,11 +20,13 @@ Spinner::Spinner(QWidget* parent, int diameter, const QColor& colour)
     });
 }
 
-bool Spinner::isSpinning() const {
+bool Spinner::isSpinning() const
+{
     return timer_->isActive();
 }
 
-void Spinner::paintEvent(QPaintEvent*) {
+void Spinner::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal stroke = diameter_ / 10.0;
@@ -35,11 +38,13 @@ void Spinner::paintEvent(QPaintEvent*) {
     p.drawArc(box, (90 - angle_) * 16, -270 * 16);
 }
 
-void Spinner::showEvent(QShowEvent*) {
+void Spinner::showEvent(QShowEvent*)
+{
     timer_->start();
 }
 
-void Spinner::hideEvent(QHideEvent*) {
+void Spinner::hideEvent(QHideEvent*)
+{
     timer_->stop();
 }
 

@@ -23,7 +23,8 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList pieces, QW
     : QWidget(parent)
     , context_(context)
     , pieces_(std::move(pieces))
-    , appBar_(new AppBar(context.images, this)) {
+    , appBar_(new AppBar(context.images, this))
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -72,11 +73,13 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList pieces, QW
     });
 }
 
-QString Layout_Sucursales::shownName(const QString& entry) {
+QString Layout_Sucursales::shownName(const QString& entry)
+{
     return entry.section(kSeparator, 0, 0);
 }
 
-std::optional<Layout_Sucursales::Sucursal> Layout_Sucursales::separar(int position) const {
+std::optional<Layout_Sucursales::Sucursal> Layout_Sucursales::separar(int position) const
+{
     if (position < 0 || position >= entries_.size())
         return std::nullopt;
     const QStringList parts = entries_.at(position).split(kSeparator, Qt::KeepEmptyParts);
@@ -85,7 +88,8 @@ std::optional<Layout_Sucursales::Sucursal> Layout_Sucursales::separar(int positi
     return Sucursal{parts.at(0), parts.at(1), parts.at(2)};
 }
 
-void Layout_Sucursales::showEntries() {
+void Layout_Sucursales::showEntries()
+{
     for (QPushButton* card : std::as_const(cards_))
         delete card;
     cards_.clear();
@@ -110,7 +114,8 @@ void Layout_Sucursales::showEntries() {
     }
 }
 
-void Layout_Sucursales::choose(int position) {
+void Layout_Sucursales::choose(int position)
+{
     const auto branch = separar(position);
     if (!branch) {
         qDebug().noquote() << "Branch entry without name, clock type and id:"

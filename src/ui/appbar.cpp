@@ -56,7 +56,10 @@ void AppBar::setIconColour(const QColor& colour)
     styleButton(trailing_, trailingControl_);
 }
 
-void AppBar::setLogo(const QString& source) { logo_->setSource(source); }
+void AppBar::setLogo(const QString& source)
+{
+    logo_->setSource(source);
+}
 
 void AppBar::setLeading(Control control)
 {
@@ -79,8 +82,9 @@ void AppBar::styleButton(QToolButton* button, Control control)
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(48, 48);
     button->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; background: transparent; border: none; }"
-                       "QToolButton:pressed { background: rgba(255,255,255,60); border-radius: 24px; }")
+        QStringLiteral(
+            "QToolButton { color: %1; background: transparent; border: none; }"
+            "QToolButton:pressed { background: rgba(255,255,255,60); border-radius: 24px; }")
             .arg(style::rgba(iconColour_)));
 }
 

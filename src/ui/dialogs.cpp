@@ -75,7 +75,10 @@ int DialogBox::heightForWidth(int width) const
     return layout() ? layout()->totalHeightForWidth(width) : QFrame::heightForWidth(width);
 }
 
-QSize DialogBox::sizeHint() const { return {kDialogWidth, heightForWidth(kDialogWidth)}; }
+QSize DialogBox::sizeHint() const
+{
+    return {kDialogWidth, heightForWidth(kDialogWidth)};
+}
 
 DialogBox* openDialog(Navigator* navigator, QWidget* content, const QList<DialogButton>& buttons,
                       const QString& title)
@@ -106,14 +109,13 @@ DialogBox* showMessage(Navigator* navigator, const QString& text, std::function<
 
     auto holder = std::make_shared<QPointer<DialogBox>>();
     QPointer<Navigator> nav(navigator);
-    DialogBox* dialog = openDialog(
-        navigator, scroll,
-        {{QStringLiteral("Aceptar"), [holder, nav, afterClose] {
-              if (nav && *holder)
-                  nav->remove(*holder);
-              if (afterClose)
-                  afterClose();
-          }}});
+    DialogBox* dialog =
+        openDialog(navigator, scroll, {{QStringLiteral("Aceptar"), [holder, nav, afterClose] {
+                                            if (nav && *holder)
+                                                nav->remove(*holder);
+                                            if (afterClose)
+                                                afterClose();
+                                        }}});
     *holder = dialog;
     return dialog;
 }

@@ -24,7 +24,8 @@ void ImageLoader::load(const QString& source, QObject* context,
         return;
     }
     const QUrl url(source);
-    const bool remote = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    const bool remote =
+        url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
     if (!remote) {
         QPixmap pixmap(source);
         if (!pixmap.isNull())

@@ -69,7 +69,7 @@ public:
             const QSize hint = screen_->sizeHint().expandedTo(screen_->minimumSizeHint());
             const int w = std::min(std::max(hint.width(), 280), width() - 80);
             const int h = std::min(screen_->heightForWidth(w) > 0 ? screen_->heightForWidth(w)
-                                                                   : hint.height(),
+                                                                  : hint.height(),
                                    height() - 48);
             return QRect((width() - w) / 2, (height() - h) / 2, w, h);
         }
@@ -87,8 +87,8 @@ public:
     {
         QList<QWidget*> chain;
         for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-            if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()
-                && (w->focusPolicy() & Qt::TabFocus))
+            if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus))
                 chain.append(w);
         }
         if (chain.isEmpty())
@@ -155,7 +155,10 @@ Navigator::Navigator(QWidget* parent)
 
 Navigator::~Navigator() = default;
 
-void Navigator::setRouteTable(QHash<QString, Factory> table) { table_ = std::move(table); }
+void Navigator::setRouteTable(QHash<QString, Factory> table)
+{
+    table_ = std::move(table);
+}
 
 QWidget* Navigator::build(const QString& name)
 {
@@ -274,9 +277,15 @@ void Navigator::resizeEvent(QResizeEvent* event)
         route.host->setGeometry(QRect(QPoint(), event->size()));
 }
 
-QWidget* Navigator::top() const { return routes_.isEmpty() ? nullptr : routes_.last().screen; }
+QWidget* Navigator::top() const
+{
+    return routes_.isEmpty() ? nullptr : routes_.last().screen;
+}
 
-QString Navigator::topName() const { return routes_.isEmpty() ? QString() : routes_.last().name; }
+QString Navigator::topName() const
+{
+    return routes_.isEmpty() ? QString() : routes_.last().name;
+}
 
 RouteKind Navigator::topKind() const
 {

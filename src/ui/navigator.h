@@ -12,9 +12,9 @@ namespace vt {
 enum class RouteKind {
     Page,             // opaque, covers the window
     FullscreenDialog, // opaque; its app bar carries a close control instead of a back arrow
-    Dialog,           // drawn over the routes below behind a dim barrier; the barrier does not close it
-    StartDrawer,      // slides in from the left over a scrim; a click on the scrim is a back
-    EndDrawer,        // the same from the right
+    Dialog,      // drawn over the routes below behind a dim barrier; the barrier does not close it
+    StartDrawer, // slides in from the left over a scrim; a click on the scrim is a back
+    EndDrawer,   // the same from the right
 };
 
 // A screen that wants a say when the user tries to go back from it.

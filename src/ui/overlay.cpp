@@ -129,8 +129,14 @@ void OverlayHost::mousePressEvent(QMouseEvent* event)
         dismiss();
 }
 
-void OverlayHost::keyPressEvent(QKeyEvent* event) { event->accept(); }
+void OverlayHost::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+}
 
-bool OverlayHost::focusNextPrevChild(bool) { return true; }
+bool OverlayHost::focusNextPrevChild(bool)
+{
+    return true;
+}
 
 } // namespace vt

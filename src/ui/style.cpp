@@ -64,7 +64,11 @@ QFont icons(int pixelSize)
 
 QString rgba(const QColor& c)
 {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
 }
 
 QLabel* iconLabel(const QString& name, const QColor& colour, int pixelSize, QWidget* parent)

@@ -48,7 +48,8 @@ inline const QColor materialGreen = QColor::fromRgba(0xFF4CAF50);
 QString rgba(const QColor& c); // "rgba(r,g,b,a)" for style sheets
 
 // A label drawing one icon of the icon font.
-QLabel* iconLabel(const QString& name, const QColor& colour, int pixelSize, QWidget* parent = nullptr);
+QLabel* iconLabel(const QString& name, const QColor& colour, int pixelSize,
+                  QWidget* parent = nullptr);
 
 // The text field of the forms: white fill, light grey border, icon before the text, hint.
 QLineEdit* formField(const QString& hint, const QString& iconName, bool obscured,

@@ -116,8 +116,8 @@ struct Rig {
     QString confirmationText() const
     {
         DialogBox* dialog = terminal->topDialog();
-        auto* label = dialog ? dialog->findChild<QLabel*>(QStringLiteral("confirmationText"))
-                             : nullptr;
+        auto* label =
+            dialog ? dialog->findChild<QLabel*>(QStringLiteral("confirmationText")) : nullptr;
         return label ? label->text() : QString();
     }
 
@@ -142,7 +142,10 @@ Timings serviceTimings()
     return timings;
 }
 
-QString photoPath() { return QDir::tempPath() + QStringLiteral("/captura.png"); }
+QString photoPath()
+{
+    return QDir::tempPath() + QStringLiteral("/captura.png");
+}
 
 } // namespace
 
@@ -166,8 +169,10 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("code");
-        QTest::newRow("Entrada") << "Entrada" << "1";
-        QTest::newRow("Salida") << "Salida" << "2";
+        QTest::newRow("Entrada") << "Entrada"
+                                 << "1";
+        QTest::newRow("Salida") << "Salida"
+                                << "2";
     }
 
     // Photo, worker check, confirmation, upload, success message and notice board, checked on
@@ -287,8 +292,8 @@ private slots:
         QVERIFY(!rig.screen->state().photoFile);
         QCOMPARE(server.requestsFor(kUpload).size(), 0);
         const ReceivedRequest check = server.requestsFor(kWorkerCheck).value(0);
-        QCOMPARE(check.fieldNames(), QStringList({"trabajador", "empresa", "sucursal",
-                                                  "configuracion"}));
+        QCOMPARE(check.fieldNames(),
+                 QStringList({"trabajador", "empresa", "sucursal", "configuracion"}));
         QCOMPARE(check.field("trabajador"), QStringLiteral("4321"));
         QCOMPARE(check.field("empresa"), QStringLiteral("empresa-demo"));
         QCOMPARE(check.field("sucursal"), QString());
@@ -403,9 +408,9 @@ private slots:
         QVERIFY(rig.screen->passwordField()->text().isEmpty());
         QTRY_VERIFY(!QFile::exists(photoPath()));
         const ReceivedRequest upload = server.requestsFor(kUpload).value(0);
-        QCOMPARE(upload.partNames(), QList<QByteArray>({"value1", "value2", "value3", "value4",
-                                                        "value5", "value6", "value7", "value8",
-                                                        "file"}));
+        QCOMPARE(upload.partNames(),
+                 QList<QByteArray>({"value1", "value2", "value3", "value4", "value5", "value6",
+                                    "value7", "value8", "file"}));
         QCOMPARE(upload.part("value2")->body, QByteArray("20.0"));
         QCOMPARE(upload.part("value3")->body, QByteArray("1e-7"));
         QCOMPARE(upload.part("value4")->body, QByteArray("2"));
@@ -466,8 +471,8 @@ private slots:
         QTest::addColumn<QString>("openError");
         QTest::addColumn<QString>("message");
         QTest::newRow("no camera") << 0 << QString() << "No se encontraron cámaras disponibles.";
-        QTest::newRow("opening fails")
-            << 1 << "dispositivo ocupado" << "Error al inicializar la cámara: dispositivo ocupado";
+        QTest::newRow("opening fails") << 1 << "dispositivo ocupado"
+                                       << "Error al inicializar la cámara: dispositivo ocupado";
     }
 
     void cameraStartUpMessages()
@@ -498,8 +503,8 @@ private slots:
         QTest::addColumn<QString>("icon");
         QTest::newRow("two front cameras")
             << 2 << QStringList{"Cámara 1", "Cámara 2", "Cámara 1"} << "camera_front";
-        QTest::newRow("one camera") << 1 << QStringList{"Cámara 1", "Cámara 1", "Cámara 1"}
-                                    << "camera_front";
+        QTest::newRow("one camera")
+            << 1 << QStringList{"Cámara 1", "Cámara 1", "Cámara 1"} << "camera_front";
     }
 
     void cameraSwitch()
@@ -552,8 +557,9 @@ private slots:
         QTRY_COMPARE(rig.fakes.shell.locationSettingsOpened, 2);
         QTRY_VERIFY(rig.screen->state().camera); // the start-up went on after the page
         QCOMPARE(rig.screen->state().permissionRetries, 1);
-        QCOMPARE(log.count(QStringLiteral("Permiso de ubicación denegado. Abriendo configuración...")),
-                 2);
+        QCOMPARE(
+            log.count(QStringLiteral("Permiso de ubicación denegado. Abriendo configuración...")),
+            2);
         QVERIFY(!rig.screen->entradaButton()->isVisible());
         QCOMPARE(rig.fakes.permissions.statusCalls.value(Permission::Camera), 0);
 
@@ -594,7 +600,8 @@ private slots:
             rig.press(QString::fromLatin1(kind), QStringLiteral("1234"));
             QVERIFY(rig.waitForConfirmation());
             QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
-            QVERIFY(rig.waitForMessage(QStringLiteral("Tu %1 se registró correctamente").arg(kind)));
+            QVERIFY(
+                rig.waitForMessage(QStringLiteral("Tu %1 se registró correctamente").arg(kind)));
             QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
             QTRY_VERIFY(rig.screen->state().camera && rig.screen->state().camera->isInitialized());
         }
@@ -624,8 +631,7 @@ private slots:
         QTest::newRow("number 1") << QByteArray(R"({"respuesta":1})") << false << "" << false;
         QTest::newRow("no respuesta") << QByteArray(R"({"titulo":"x"})") << false << "" << false;
         QTest::newRow("bad colours and missing members")
-            << QByteArray(R"({"respuesta":"1","coltit":"zz","fondotit":5})") << false << ""
-            << true;
+            << QByteArray(R"({"respuesta":"1","coltit":"zz","fondotit":5})") << false << "" << true;
         QTest::newRow("not json") << QByteArray("<html>") << false
                                   << "Respuesta no válida del servidor" << false;
         QTest::newRow("array") << QByteArray("[1]") << false << "Respuesta no válida del servidor"

@@ -37,7 +37,8 @@ struct HttpReply {
 
 using Fields = QList<std::pair<QString, QString>>;
 
-QByteArray formEncode(const Fields& fields) {
+QByteArray formEncode(const Fields& fields)
+{
     QByteArray body;
     for (const auto& [name, value] : fields) {
         if (!body.isEmpty())
@@ -48,7 +49,8 @@ QByteArray formEncode(const Fields& fields) {
 }
 
 // One exchange over a plain socket, for bodies and headers that a client would not send.
-HttpReply rawExchange(const QUrl& base, const QByteArray& request) {
+HttpReply rawExchange(const QUrl& base, const QByteArray& request)
+{
     HttpReply reply;
     QTcpSocket socket;
     socket.connectToHost(base.host(), quint16(base.port()));
@@ -88,7 +90,8 @@ HttpReply rawExchange(const QUrl& base, const QByteArray& request) {
     return reply;
 }
 
-QByteArray rawPost(const QString& path, const QByteArray& contentType, const QByteArray& body) {
+QByteArray rawPost(const QString& path, const QByteArray& contentType, const QByteArray& body)
+{
     QByteArray request = "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (!contentType.isEmpty())
         request += "Content-Type: " + contentType + "\r\n";
@@ -96,7 +99,8 @@ QByteArray rawPost(const QString& path, const QByteArray& contentType, const QBy
     return request;
 }
 
-QByteArray pngBytes(int width, int height) {
+QByteArray pngBytes(int width, int height)
+{
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(0x18, 0xc2, 0xb2));
     QByteArray bytes;
@@ -157,7 +161,8 @@ private:
     QNetworkAccessManager m_nam;
 };
 
-void ServerHttp::initTestCase() {
+void ServerHttp::initTestCase()
+{
     QVERIFY(m_service.start());
     QVERIFY(m_service.baseUrl().isValid());
     for (const char* key :
@@ -173,7 +178,8 @@ void ServerHttp::initTestCase() {
     QCOMPARE(m_service.demo("company.admin").size(), 8);
 }
 
-QString ServerHttp::expand(QString text) const {
+QString ServerHttp::expand(QString text) const
+{
     static const QRegularExpression placeholder(QStringLiteral("\\{([a-z0-9.]+)\\}"));
     QRegularExpressionMatch match;
     while ((match = placeholder.match(text)).hasMatch()) {
@@ -186,11 +192,13 @@ QString ServerHttp::expand(QString text) const {
     return text;
 }
 
-QUrl ServerHttp::scriptUrl(const QString& script) const {
+QUrl ServerHttp::scriptUrl(const QString& script) const
+{
     return m_service.baseUrl().resolved(QUrl(QStringLiteral("/velmorateam/php/") + script));
 }
 
-HttpReply ServerHttp::finish(QNetworkReply* reply) {
+HttpReply ServerHttp::finish(QNetworkReply* reply)
+{
     HttpReply result;
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (reply->isFinished() || finished.wait(kWaitMs)) {
@@ -205,11 +213,13 @@ HttpReply ServerHttp::finish(QNetworkReply* reply) {
     return result;
 }
 
-HttpReply ServerHttp::post(const QString& script, const Fields& fields) {
+HttpReply ServerHttp::post(const QString& script, const Fields& fields)
+{
     return postRaw(script, formEncode(fields));
 }
 
-HttpReply ServerHttp::postRaw(const QString& script, const QByteArray& body) {
+HttpReply ServerHttp::postRaw(const QString& script, const QByteArray& body)
+{
     QNetworkRequest request(scriptUrl(script));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -218,7 +228,8 @@ HttpReply ServerHttp::postRaw(const QString& script, const QByteArray& body) {
 
 // The upload as the terminal sends it: value parts in order, then the photo as "file".
 HttpReply ServerHttp::postMultipart(const Fields& fields, const QByteArray& file,
-                                    const QString& fileName) {
+                                    const QString& fileName)
+{
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto& [name, value] : fields) {
         QHttpPart part;
@@ -238,16 +249,19 @@ HttpReply ServerHttp::postMultipart(const Fields& fields, const QByteArray& file
     return finish(reply);
 }
 
-HttpReply ServerHttp::get(const QUrl& url) {
+HttpReply ServerHttp::get(const QUrl& url)
+{
     return finish(m_nam.get(QNetworkRequest(url)));
 }
 
-qint64 ServerHttp::recordCount() const {
+qint64 ServerHttp::recordCount() const
+{
     const auto rows = m_service.query(QStringLiteral("SELECT COUNT(*) AS n FROM records"));
     return rows.isEmpty() ? -1 : rows.first().value(QStringLiteral("n")).toLongLong();
 }
 
-bool ServerHttp::serviceAlive() {
+bool ServerHttp::serviceAlive()
+{
     const HttpReply reply =
         post(QStringLiteral("salir.php"), {{"usuario", m_service.demo("company.usuario")},
                                            {"pass", m_service.demo("company.admin")}});
@@ -256,7 +270,8 @@ bool ServerHttp::serviceAlive() {
 
 // ---------------------------------------------------------------------------------------------
 
-void ServerHttp::scriptReplies_data() {
+void ServerHttp::scriptReplies_data()
+{
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("fields"); // "name=value", values may hold {demo.key}
     QTest::addColumn<int>("status");
@@ -356,7 +371,8 @@ void ServerHttp::scriptReplies_data() {
         << 200 << "null";
 }
 
-void ServerHttp::scriptReplies() {
+void ServerHttp::scriptReplies()
+{
     QFETCH(QString, script);
     QFETCH(QStringList, fields);
     QFETCH(int, status);
@@ -372,7 +388,8 @@ void ServerHttp::scriptReplies() {
     QCOMPARE(reply.text(), expand(expected));
 }
 
-void ServerHttp::branchList() {
+void ServerHttp::branchList()
+{
     const HttpReply reply =
         post(QStringLiteral("ingresar.php"),
              {{"pass", m_service.demo("company.admin")}, {"idemp", m_service.demo("company.id")}});
@@ -400,7 +417,8 @@ void ServerHttp::branchList() {
         QCOMPARE(rows[i].value("code").toString(), entries[i].section(QStringLiteral("**"), 2));
 }
 
-void ServerHttp::servedFiles() {
+void ServerHttp::servedFiles()
+{
     const HttpReply signIn =
         post(QStringLiteral("ingresar.php"),
              {{"pass", m_service.demo("solo.admin")}, {"idemp", m_service.demo("solo.id")}});
@@ -427,7 +445,8 @@ void ServerHttp::servedFiles() {
     QCOMPARE(missing.status, 404);
 }
 
-void ServerHttp::unknownScriptsAndMethods_data() {
+void ServerHttp::unknownScriptsAndMethods_data()
+{
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
     QTest::newRow("unknown script") << QByteArray("POST") << "/velmorateam/php/borrar_todo.php";
@@ -440,7 +459,8 @@ void ServerHttp::unknownScriptsAndMethods_data() {
     QTest::newRow("folder") << QByteArray("GET") << "/velmorateam/php/";
 }
 
-void ServerHttp::unknownScriptsAndMethods() {
+void ServerHttp::unknownScriptsAndMethods()
+{
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
     const QByteArray body = "pass=x&idemp=1001";
@@ -456,7 +476,8 @@ void ServerHttp::unknownScriptsAndMethods() {
 
 // ---------------------------------------------------------------------------------------------
 
-void ServerHttp::multipartUpload_data() {
+void ServerHttp::multipartUpload_data()
+{
     QTest::addColumn<QString>("latitude");
     QTest::addColumn<QString>("longitude");
     QTest::addColumn<QString>("kind");
@@ -484,7 +505,8 @@ void ServerHttp::multipartUpload_data() {
                                        << "../../../evil.png" << QSize(16, 9);
 }
 
-void ServerHttp::multipartUpload() {
+void ServerHttp::multipartUpload()
+{
     QFETCH(QString, latitude);
     QFETCH(QString, longitude);
     QFETCH(QString, kind);
@@ -551,7 +573,8 @@ void ServerHttp::multipartUpload() {
     QVERIFY(!QFile::exists(data.filePath(QStringLiteral("photos/captura.png"))));
 }
 
-void ServerHttp::formUpload_data() {
+void ServerHttp::formUpload_data()
+{
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("workerKey");
     QTest::addColumn<QString>("latitude");
@@ -589,7 +612,8 @@ void ServerHttp::formUpload_data() {
                                            << "1";
 }
 
-void ServerHttp::formUpload() {
+void ServerHttp::formUpload()
+{
     QFETCH(QString, company);
     QFETCH(QString, workerKey);
     QFETCH(QString, latitude);
@@ -630,7 +654,8 @@ void ServerHttp::formUpload() {
         QVERIFY(row.value("latitude").isNull());
 }
 
-void ServerHttp::uploadRefusals_data() {
+void ServerHttp::uploadRefusals_data()
+{
     QTest::addColumn<bool>("multipart");
     QTest::addColumn<int>("field");     // 1..8 to change, 0 for none
     QTest::addColumn<QString>("value"); // the new value; "<drop>" removes the field
@@ -659,7 +684,8 @@ void ServerHttp::uploadRefusals_data() {
                                  << QStringLiteral("La foto no es una imagen válida");
 }
 
-void ServerHttp::uploadRefusals() {
+void ServerHttp::uploadRefusals()
+{
     QFETCH(bool, multipart);
     QFETCH(int, field);
     QFETCH(QString, value);
@@ -691,7 +717,8 @@ void ServerHttp::uploadRefusals() {
     QCOMPARE(QDir(m_service.dataDir() + "/photos").entryList(QDir::Files).size(), photos);
 }
 
-void ServerHttp::oversizeBodyRefused() {
+void ServerHttp::oversizeBodyRefused()
+{
     constexpr qsizetype limit = 10 * 1024 * 1024;
     QByteArray body = formEncode({{"value1", m_service.demo("company.usuario")},
                                   {"value2", ""},
@@ -737,7 +764,8 @@ void ServerHttp::oversizeBodyRefused() {
     QVERIFY(serviceAlive());
 }
 
-void ServerHttp::malformedBodies_data() {
+void ServerHttp::malformedBodies_data()
+{
     QTest::addColumn<QString>("script");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
@@ -774,7 +802,8 @@ void ServerHttp::malformedBodies_data() {
         << "registros.php" << QByteArray() << garbage;
 }
 
-void ServerHttp::malformedBodies() {
+void ServerHttp::malformedBodies()
+{
     QFETCH(QString, script);
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
@@ -789,7 +818,8 @@ void ServerHttp::malformedBodies() {
     QVERIFY(serviceAlive());
 }
 
-void ServerHttp::brokenHttpKeepsServiceAlive() {
+void ServerHttp::brokenHttpKeepsServiceAlive()
+{
     for (const QByteArray& junk :
          {QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 not http\r\n\r\n"),
           QByteArray("POST /velmorateam/php/ingresar.php HTTP/1.1\r\nContent-Length: 5\r\n\r\nab"),
@@ -807,7 +837,8 @@ void ServerHttp::brokenHttpKeepsServiceAlive() {
 
 // ---------------------------------------------------------------------------------------------
 
-void ServerHttp::avisero_data() {
+void ServerHttp::avisero_data()
+{
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("kind");
@@ -826,7 +857,8 @@ void ServerHttp::avisero_data() {
                                                  << "1" << false;
 }
 
-void ServerHttp::avisero() {
+void ServerHttp::avisero()
+{
     QFETCH(QString, company);
     QFETCH(QString, password);
     QFETCH(QString, kind);
@@ -859,7 +891,8 @@ void ServerHttp::avisero() {
     QVERIFY(html.contains(QStringLiteral("habrá")));
 }
 
-void ServerHttp::datosPerfil_data() {
+void ServerHttp::datosPerfil_data()
+{
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("idvelmora");
     QTest::newRow("company with branches") << "company"
@@ -868,7 +901,8 @@ void ServerHttp::datosPerfil_data() {
                                               << "VT-2002";
 }
 
-void ServerHttp::datosPerfil() {
+void ServerHttp::datosPerfil()
+{
     QFETCH(QString, company);
     QFETCH(QString, idvelmora);
     const HttpReply reply = post(QStringLiteral("datos_perfil.php"),
@@ -892,7 +926,8 @@ void ServerHttp::datosPerfil() {
     QVERIFY(!QImage::fromData(photo.body).isNull());
 }
 
-void ServerHttp::registrosColoursAndDifferences() {
+void ServerHttp::registrosColoursAndDifferences()
+{
     // The seeded days of the first worker (schedule 09:00 to 18:00).
     const auto days = m_service.query(
         QStringLiteral("SELECT r.fecha, COUNT(*) AS n FROM records r "
@@ -957,7 +992,8 @@ void ServerHttp::registrosColoursAndDifferences() {
     QCOMPARE(seen, expected.size());
 }
 
-void ServerHttp::registrosOfToday() {
+void ServerHttp::registrosOfToday()
+{
     // A departure of the company without branches, now.
     const HttpReply upload =
         post(QStringLiteral("subir_media.php"), {{"value1", m_service.demo("solo.usuario")},
@@ -1000,7 +1036,8 @@ void ServerHttp::registrosOfToday() {
 
 // ---------------------------------------------------------------------------------------------
 
-void ServerHttp::latin1Switch() {
+void ServerHttp::latin1Switch()
+{
     vt::testing::LocalService latin1;
     QVERIFY(latin1.start({QStringLiteral("--latin1")}));
     const QByteArray signIn =
@@ -1041,7 +1078,8 @@ void ServerHttp::latin1Switch() {
     QVERIFY(reply.body.contains("Sucursal Pe\xc3\xb1\xc3\xb3n**2**"));
 }
 
-void ServerHttp::passwordsNeverPrinted() {
+void ServerHttp::passwordsNeverPrinted()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcess process;

@@ -31,7 +31,8 @@ private slots:
     void parsersSurviveMutatedBodies();
 };
 
-void ServerParts::pbkdf2KnownVectors_data() {
+void ServerParts::pbkdf2KnownVectors_data()
+{
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<QByteArray>("salt");
     QTest::addColumn<int>("iterations");
@@ -53,7 +54,8 @@ void ServerParts::pbkdf2KnownVectors_data() {
                                             "bc1800181c4e2a1fb8dd53e1c635518c7dac47e9");
 }
 
-void ServerParts::pbkdf2KnownVectors() {
+void ServerParts::pbkdf2KnownVectors()
+{
     QFETCH(QByteArray, password);
     QFETCH(QByteArray, salt);
     QFETCH(int, iterations);
@@ -62,7 +64,8 @@ void ServerParts::pbkdf2KnownVectors() {
     QCOMPARE(passwords::pbkdf2Sha256(password, salt, iterations, length).toHex(), expectedHex);
 }
 
-void ServerParts::hashAndVerify() {
+void ServerParts::hashAndVerify()
+{
     const QString stored = passwords::hash(QStringLiteral("contraseña+1"));
     QVERIFY(stored.startsWith(QLatin1String("pbkdf2-sha256$10000$")));
     QVERIFY(!stored.contains(QLatin1String("contraseña")));
@@ -79,7 +82,8 @@ void ServerParts::hashAndVerify() {
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
 }
 
-void ServerParts::verifyRejectsMalformedHashes_data() {
+void ServerParts::verifyRejectsMalformedHashes_data()
+{
     QTest::addColumn<QString>("stored");
     const QString good = passwords::hash(QStringLiteral("x"), 10);
     const QStringList parts = good.split(QLatin1Char('$'));
@@ -95,12 +99,14 @@ void ServerParts::verifyRejectsMalformedHashes_data() {
     QTest::newRow("too many fields") << good + QStringLiteral("$x");
 }
 
-void ServerParts::verifyRejectsMalformedHashes() {
+void ServerParts::verifyRejectsMalformedHashes()
+{
     QFETCH(QString, stored);
     QVERIFY(!passwords::verify(QStringLiteral("x"), stored));
 }
 
-void ServerParts::randomPasswords() {
+void ServerParts::randomPasswords()
+{
     const QString digits = passwords::randomDigits(6);
     QCOMPARE(digits.size(), 6);
     for (QChar c : digits)
@@ -116,7 +122,8 @@ void ServerParts::randomPasswords() {
     QVERIFY(!passwords::constantTimeEquals("abc", "ab"));
 }
 
-void ServerParts::formBody_data() {
+void ServerParts::formBody_data()
+{
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QStringList>("names");
@@ -144,7 +151,8 @@ void ServerParts::formBody_data() {
         << QByteArray("a=Pe\xf1on") << false << QStringList{} << QStringList{};
 }
 
-void ServerParts::formBody() {
+void ServerParts::formBody()
+{
     QFETCH(QByteArray, body);
     QFETCH(bool, ok);
     QFETCH(QStringList, names);
@@ -161,7 +169,8 @@ void ServerParts::formBody() {
         QCOMPARE(result.fields.value(names[i]).value_or(QStringLiteral("<none>")), values[i]);
 }
 
-void ServerParts::boundary_data() {
+void ServerParts::boundary_data()
+{
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("expected"); // empty: none
     QTest::newRow("plain") << QByteArray("multipart/form-data; boundary=abc123")
@@ -178,14 +187,16 @@ void ServerParts::boundary_data() {
         << QByteArray("application/x-www-form-urlencoded") << QByteArray();
 }
 
-void ServerParts::boundary() {
+void ServerParts::boundary()
+{
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, expected);
     const auto boundary = multipartBoundary(contentType);
     QCOMPARE(boundary.value_or(QByteArray()), expected);
 }
 
-void ServerParts::multipart_data() {
+void ServerParts::multipart_data()
+{
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QStringList>("names");
@@ -250,7 +261,8 @@ void ServerParts::multipart_data() {
     QTest::newRow("too many parts") << many << false << QStringList{} << QStringList{} << QString();
 }
 
-void ServerParts::multipart() {
+void ServerParts::multipart()
+{
     QFETCH(QByteArray, body);
     QFETCH(bool, ok);
     QFETCH(QStringList, names);
@@ -270,7 +282,8 @@ void ServerParts::multipart() {
     QCOMPARE(result.parts.last().fileName.value_or(QStringLiteral("<none>")), fileName);
 }
 
-void ServerParts::multipartKeepsBinaryContent() {
+void ServerParts::multipartKeepsBinaryContent()
+{
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
         binary.append(char(i * 7 % 256));
@@ -298,7 +311,8 @@ void ServerParts::multipartKeepsBinaryContent() {
 
 // Random cuts, flips and insertions on valid bodies: every result is either parsed or refused,
 // never a crash or an out-of-bounds read (run under the sanitizers too).
-void ServerParts::parsersSurviveMutatedBodies() {
+void ServerParts::parsersSurviveMutatedBodies()
+{
     const QByteArray multipartBody =
         "--XyZ\r\nContent-Disposition: form-data; name=\"value1\"\r\n\r\naurora\r\n"
         "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"c.png\"\r\n"

@@ -22,18 +22,21 @@ private:
     vt::testing::LocalService service_;
 };
 
-void TestServiceLocal::initTestCase() {
+void TestServiceLocal::initTestCase()
+{
     QVERIFY(service_.start());
 }
 
-void TestServiceLocal::signIn_data() {
+void TestServiceLocal::signIn_data()
+{
     QTest::addColumn<QString>("passKey");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("administrator password") << "company.admin" << true;
     QTest::newRow("wrong password") << QString() << false;
 }
 
-void TestServiceLocal::signIn() {
+void TestServiceLocal::signIn()
+{
     QFETCH(QString, passKey);
     QFETCH(bool, accepted);
     vt::ServiceClient client(service_.baseUrl(), 10s);
@@ -53,7 +56,8 @@ void TestServiceLocal::signIn() {
     }
 }
 
-void TestServiceLocal::upload() {
+void TestServiceLocal::upload()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("captura.png"));

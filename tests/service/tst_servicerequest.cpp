@@ -21,20 +21,23 @@ namespace {
 enum class Target { Server, RefusedPort, UnresolvableHost };
 
 // A port on which nothing listens.
-quint16 closedPort() {
+quint16 closedPort()
+{
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 1;
     return probe.serverPort(); // closed again when probe goes
 }
 
-Behaviour dribbling(int bytes, int everyMs) {
+Behaviour dribbling(int bytes, int everyMs)
+{
     Behaviour behaviour = Behaviour::reply(QByteArray(bytes, 'x'));
     behaviour.dribbleMs = everyMs;
     return behaviour;
 }
 
-Behaviour delayed(Behaviour behaviour, int delayMs) {
+Behaviour delayed(Behaviour behaviour, int delayMs)
+{
     behaviour.delayMs = delayMs;
     return behaviour;
 }
@@ -44,7 +47,8 @@ struct Recorder {
     QObject context;
     QList<ServiceReply> replies;
 
-    std::function<void(const ServiceReply&)> callback() {
+    std::function<void(const ServiceReply&)> callback()
+    {
         return [this](const ServiceReply& reply) { replies << reply; };
     }
 };
@@ -80,11 +84,13 @@ private:
     ScriptedServer server_;
 };
 
-void TestServiceRequest::initTestCase() {
+void TestServiceRequest::initTestCase()
+{
     QVERIFY(server_.listen());
 }
 
-void TestServiceRequest::scriptUrl_data() {
+void TestServiceRequest::scriptUrl_data()
+{
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("expected");
     QTest::newRow("no slash") << "http://127.0.0.1:8787"
@@ -95,13 +101,15 @@ void TestServiceRequest::scriptUrl_data() {
                                 << "https://servicio.example.com/velmorateam/php/ingresar.php";
 }
 
-void TestServiceRequest::scriptUrl() {
+void TestServiceRequest::scriptUrl()
+{
     QFETCH(QString, base);
     QFETCH(QString, expected);
     QCOMPARE(vt::scriptUrl(QUrl(base), QStringLiteral("ingresar.php")).toString(), expected);
 }
 
-void TestServiceRequest::splitFields_data() {
+void TestServiceRequest::splitFields_data()
+{
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QStringList>("fields");
     QTest::newRow("success") << "1##Empresa##0xff033f75"
@@ -113,13 +121,15 @@ void TestServiceRequest::splitFields_data() {
     QTest::newRow("empty") << "" << QStringList{""};
 }
 
-void TestServiceRequest::splitFields() {
+void TestServiceRequest::splitFields()
+{
     QFETCH(QString, reply);
     QFETCH(QStringList, fields);
     QCOMPARE(vt::splitFields(reply), fields);
 }
 
-void TestServiceRequest::positionText_data() {
+void TestServiceRequest::positionText_data()
+{
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
     QTest::newRow("whole") << 20.0 << "20.0";
@@ -140,14 +150,16 @@ void TestServiceRequest::positionText_data() {
     QTest::newRow("180") << 180.0 << "180.0";
 }
 
-void TestServiceRequest::positionText() {
+void TestServiceRequest::positionText()
+{
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(vt::positionText(value), text);
     QCOMPARE(text.toDouble(), value); // reads back as the same value
 }
 
-void TestServiceRequest::fieldsOnTheWire_data() {
+void TestServiceRequest::fieldsOnTheWire_data()
+{
     QTest::addColumn<FormFields>("fields");
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("order kept") << FormFields{{"usuario", "empresa1"},
@@ -167,7 +179,8 @@ void TestServiceRequest::fieldsOnTheWire_data() {
     QTest::newRow("no fields") << FormFields{} << QByteArray();
 }
 
-void TestServiceRequest::fieldsOnTheWire() {
+void TestServiceRequest::fieldsOnTheWire()
+{
     QFETCH(FormFields, fields);
     QFETCH(QByteArray, body);
     server_.clearRequests();
@@ -193,7 +206,8 @@ void TestServiceRequest::fieldsOnTheWire() {
         QVERIFY2(allowed.contains(header.first.toLower()), header.first.constData());
 }
 
-void TestServiceRequest::charset_data() {
+void TestServiceRequest::charset_data()
+{
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<ServiceReply::Status>("status");
@@ -228,7 +242,8 @@ void TestServiceRequest::charset_data() {
         << QStringLiteral("{\"respuesta\":\"1\"}");
 }
 
-void TestServiceRequest::charset() {
+void TestServiceRequest::charset()
+{
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, contentType);
     QFETCH(ServiceReply::Status, status);
@@ -246,7 +261,8 @@ void TestServiceRequest::charset() {
         QVERIFY(!reply.error.isEmpty());
 }
 
-void TestServiceRequest::faults_data() {
+void TestServiceRequest::faults_data()
+{
     QTest::addColumn<Target>("target");
     QTest::addColumn<Behaviour>("behaviour");
     QTest::addColumn<int>("limitMs");
@@ -284,7 +300,8 @@ void TestServiceRequest::faults_data() {
         << QStringLiteral("No existe");
 }
 
-void TestServiceRequest::faults() {
+void TestServiceRequest::faults()
+{
     QFETCH(Target, target);
     QFETCH(Behaviour, behaviour);
     QFETCH(int, limitMs);
@@ -320,7 +337,8 @@ void TestServiceRequest::faults() {
     QCOMPARE(recorder.replies.size(), 1);
 }
 
-void TestServiceRequest::noTimeLimit() {
+void TestServiceRequest::noTimeLimit()
+{
     server_.on("lento.php", delayed(Behaviour::reply("1##lento"), 400));
     Behaviour slowDribble = dribbling(10, 40);
     server_.on("goteo.php", slowDribble);
@@ -340,7 +358,8 @@ void TestServiceRequest::noTimeLimit() {
     QCOMPARE(texts, (QStringList{"1##lento", "xxxxxxxxxx"}));
 }
 
-void TestServiceRequest::postGivesShownText() {
+void TestServiceRequest::postGivesShownText()
+{
     server_.on("ingresar.php", Behaviour::reply("1##Empresa##0xff033f75"));
     Behaviour never;
     never.neverAnswer = true;
@@ -361,7 +380,8 @@ void TestServiceRequest::postGivesShownText() {
     QCOMPARE(texts.value("error"), vt::kHttpConnectionError);
 }
 
-void TestServiceRequest::contextDestroyedBeforeReply() {
+void TestServiceRequest::contextDestroyedBeforeReply()
+{
     server_.on("tarde.php", delayed(Behaviour::reply("1##x"), 200));
     ServiceClient client(server_.baseUrl(), 10s);
     QSignalSpy replied(&server_, &ScriptedServer::replied);
@@ -382,7 +402,8 @@ void TestServiceRequest::contextDestroyedBeforeReply() {
     QCOMPARE(recorder.replies.at(0).text, QStringLiteral("1##y"));
 }
 
-void TestServiceRequest::clientDestroyedBeforeReply() {
+void TestServiceRequest::clientDestroyedBeforeReply()
+{
     server_.on("tarde.php", delayed(Behaviour::reply("1##x"), 100));
     Behaviour never;
     never.neverAnswer = true;
@@ -398,7 +419,8 @@ void TestServiceRequest::clientDestroyedBeforeReply() {
     QCOMPARE(recorder.replies.size(), 0);
 }
 
-void TestServiceRequest::callbackMayDeleteClient() {
+void TestServiceRequest::callbackMayDeleteClient()
+{
     server_.on("ingresar.php", Behaviour::reply("1##x"));
     QPointer<ServiceClient> client = new ServiceClient(server_.baseUrl(), 10s);
     QString text;

@@ -14,7 +14,8 @@ namespace {
 
 // Writes `chunks` to the server with a pause between them and returns what came back once
 // `answers` replies have been written (or the connection was closed).
-QByteArray exchange(ScriptedServer& server, const QList<QByteArray>& chunks, int answers) {
+QByteArray exchange(ScriptedServer& server, const QList<QByteArray>& chunks, int answers)
+{
     const int before = server.answeredCount();
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, server.port());
@@ -57,12 +58,14 @@ private:
     std::unique_ptr<ScriptedServer> server_;
 };
 
-void TestScriptedServer::init() {
+void TestScriptedServer::init()
+{
     server_ = std::make_unique<ScriptedServer>();
     QVERIFY(server_->listen());
 }
 
-void TestScriptedServer::requestInPieces() {
+void TestScriptedServer::requestInPieces()
+{
     server_->on("ingresar.php", Behaviour::reply("1##ok"));
     QSignalSpy received(server_.get(), &ScriptedServer::requestReceived);
     const QByteArray reply = exchange(*server_,
@@ -83,7 +86,8 @@ void TestScriptedServer::requestInPieces() {
     QCOMPARE(request.header("content-length"), QByteArray("29"));
 }
 
-void TestScriptedServer::severalRequestsOnOneConnection() {
+void TestScriptedServer::severalRequestsOnOneConnection()
+{
     server_->on("a.php", Behaviour::reply("A"));
     Behaviour late = Behaviour::reply("B");
     late.delayMs = 50;
@@ -101,7 +105,8 @@ void TestScriptedServer::severalRequestsOnOneConnection() {
     QCOMPARE(server_->requestsFor("a.php").size(), 1);
 }
 
-void TestScriptedServer::chunkedBody() {
+void TestScriptedServer::chunkedBody()
+{
     const QByteArray reply =
         exchange(*server_,
                  {"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n",
@@ -111,7 +116,8 @@ void TestScriptedServer::chunkedBody() {
     QCOMPARE(server_->lastRequest().body, QByteArray("Wikipedia"));
 }
 
-void TestScriptedServer::multipartParts() {
+void TestScriptedServer::multipartParts()
+{
     const QByteArray body =
         QByteArrayLiteral("--b;1\r\n"
                           "Content-Disposition: form-data; name=\"value1\"\r\n\r\n"
@@ -142,7 +148,8 @@ void TestScriptedServer::multipartParts() {
     QVERIFY(!request.part("nothing"));
 }
 
-void TestScriptedServer::oneShotAndResponderRules() {
+void TestScriptedServer::oneShotAndResponderRules()
+{
     server_->on("x.php", [](const ReceivedRequest& request) {
         return Behaviour::reply("eco:" + request.body, "text/plain");
     });
@@ -159,14 +166,16 @@ void TestScriptedServer::oneShotAndResponderRules() {
     QVERIFY2(first > 0 && echo > first && whole > echo, reply.constData());
 }
 
-void TestScriptedServer::noContentTypeHeader() {
+void TestScriptedServer::noContentTypeHeader()
+{
     server_->on("x.php", Behaviour::reply("z", QByteArray(), 500));
     const QByteArray reply = exchange(*server_, {"GET /x.php HTTP/1.1\r\n\r\n"}, 1);
     QVERIFY(reply.startsWith("HTTP/1.1 500 Internal Server Error\r\n"));
     QVERIFY(!reply.contains("Content-Type"));
 }
 
-void TestScriptedServer::malformedInput_data() {
+void TestScriptedServer::malformedInput_data()
+{
     QTest::addColumn<QByteArray>("input");
     QTest::newRow("binary junk") << QByteArray("\x00\xff\x01junk\r\n\r\n", 11);
     QTest::newRow("empty request line") << QByteArray("\r\n\r\n");
@@ -186,7 +195,8 @@ void TestScriptedServer::malformedInput_data() {
                       "Content-Length: 30\r\n\r\n--q\r\nContent-Disposition: fo");
 }
 
-void TestScriptedServer::malformedInput() {
+void TestScriptedServer::malformedInput()
+{
     QFETCH(QByteArray, input);
     exchange(*server_, {input}, 0);
     // Still serving.

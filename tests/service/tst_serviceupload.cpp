@@ -14,7 +14,8 @@ using vt::testing::ScriptedServer;
 namespace {
 
 // The fields of a record upload, value5 always empty.
-FormFields recordParts() {
+FormFields recordParts()
+{
     return {{"value1", "empresa1"}, {"value2", "-34.6037"}, {"value3", "-58.3816"},
             {"value4", "1"},        {"value5", ""},         {"value6", "a+b ñ&=\"x\""},
             {"value7", "3"},        {"value8", "1"}};
@@ -22,7 +23,8 @@ FormFields recordParts() {
 
 // Bytes that would upset a careless multipart writer or reader: every byte value, line breaks,
 // boundary-like dashes, and enough of it to be sent in several pieces.
-QByteArray photoBytes() {
+QByteArray photoBytes()
+{
     QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
     for (int i = 0; i < 256; ++i)
         bytes += char(i);
@@ -36,7 +38,8 @@ struct Recorder {
     QObject context;
     QList<ServiceReply> replies;
 
-    std::function<void(const ServiceReply&)> callback() {
+    std::function<void(const ServiceReply&)> callback()
+    {
         return [this](const ServiceReply& reply) { replies << reply; };
     }
 };
@@ -61,12 +64,14 @@ private:
     QTemporaryDir dir_;
 };
 
-void TestServiceUpload::initTestCase() {
+void TestServiceUpload::initTestCase()
+{
     QVERIFY(server_.listen());
     QVERIFY(dir_.isValid());
 }
 
-QString TestServiceUpload::writePhoto(const QByteArray& bytes) {
+QString TestServiceUpload::writePhoto(const QByteArray& bytes)
+{
     const QString path = dir_.filePath(QStringLiteral("captura.png"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
@@ -74,7 +79,8 @@ QString TestServiceUpload::writePhoto(const QByteArray& bytes) {
     return path;
 }
 
-void TestServiceUpload::partsOnTheWire() {
+void TestServiceUpload::partsOnTheWire()
+{
     const QByteArray bytes = photoBytes();
     const QString path = writePhoto(bytes);
     QVERIFY(!path.isEmpty());
@@ -115,7 +121,8 @@ void TestServiceUpload::partsOnTheWire() {
     QVERIFY(file->body == bytes);
 }
 
-void TestServiceUpload::replies_data() {
+void TestServiceUpload::replies_data()
+{
     QTest::addColumn<Behaviour>("behaviour");
     QTest::addColumn<ServiceReply::Status>("status");
     QTest::addColumn<QString>("text");  // the reply text when Ok
@@ -156,7 +163,8 @@ void TestServiceUpload::replies_data() {
                          << "Not Found";
 }
 
-void TestServiceUpload::replies() {
+void TestServiceUpload::replies()
+{
     QFETCH(Behaviour, behaviour);
     QFETCH(ServiceReply::Status, status);
     QFETCH(QString, text);
@@ -179,7 +187,8 @@ void TestServiceUpload::replies() {
     }
 }
 
-void TestServiceUpload::missingFile() {
+void TestServiceUpload::missingFile()
+{
     const QString path = dir_.filePath(QStringLiteral("no-existe/captura.png"));
     QFile probe(path);
     QVERIFY(!probe.open(QIODevice::ReadOnly));
@@ -198,7 +207,8 @@ void TestServiceUpload::missingFile() {
     QCOMPARE(server_.requests().size(), 0);
 }
 
-void TestServiceUpload::contextDestroyedBeforeReply() {
+void TestServiceUpload::contextDestroyedBeforeReply()
+{
     const QString path = writePhoto("png");
     QVERIFY(!path.isEmpty());
     Behaviour late = Behaviour::reply("1");

@@ -20,7 +20,8 @@ namespace setuptest {
 inline const QStringList standInRoutes = {"/completo", "/sinfoto", "/sinubicacion", "/sinnada",
                                           "/calendario"};
 
-inline void useStandIns(vt::testing::TestTerminal& terminal) {
+inline void useStandIns(vt::testing::TestTerminal& terminal)
+{
     auto table = vt::routeTable(terminal.context());
     for (const QString& name : standInRoutes) {
         table.insert(name, [name] {
@@ -33,7 +34,8 @@ inline void useStandIns(vt::testing::TestTerminal& terminal) {
 }
 
 // Everything in the per-user store, read through a store of its own (so: as persisted).
-inline QMap<QString, QString> storedAll() {
+inline QMap<QString, QString> storedAll()
+{
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
                        QStringLiteral("Velmora Team"));
     QMap<QString, QString> values;
@@ -42,7 +44,8 @@ inline QMap<QString, QString> storedAll() {
     return values;
 }
 
-inline std::optional<QString> stored(const QString& key) {
+inline std::optional<QString> stored(const QString& key)
+{
     const auto all = storedAll();
     if (!all.contains(key))
         return std::nullopt;
@@ -50,12 +53,14 @@ inline std::optional<QString> stored(const QString& key) {
 }
 
 // Every line written to the debug console since the handler was installed.
-inline QStringList& consoleLines() {
+inline QStringList& consoleLines()
+{
     static QStringList lines;
     return lines;
 }
 
-inline void captureConsole() {
+inline void captureConsole()
+{
     static QtMessageHandler previous = nullptr;
     previous = qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -65,7 +70,8 @@ inline void captureConsole() {
         });
 }
 
-inline bool consoleContains(const QString& text) {
+inline bool consoleContains(const QString& text)
+{
     for (const QString& line : std::as_const(consoleLines())) {
         if (line.contains(text))
             return true;
@@ -74,7 +80,8 @@ inline bool consoleContains(const QString& text) {
 }
 
 // The sign-in screen once its start-up check has run and the form is shown.
-inline vt::Home* homeForm(vt::testing::TestTerminal& terminal) {
+inline vt::Home* homeForm(vt::testing::TestTerminal& terminal)
+{
     auto* home = terminal.top<vt::Home>();
     if (!home)
         return nullptr;
@@ -84,7 +91,8 @@ inline vt::Home* homeForm(vt::testing::TestTerminal& terminal) {
 }
 
 // Types a text key by key into a widget, accented letters included.
-inline void typeText(QWidget* widget, const QString& text) {
+inline void typeText(QWidget* widget, const QString& text)
+{
     for (const QChar c : text) {
         if (c.unicode() < 128)
             QTest::keyClick(widget, char(c.unicode()));
@@ -94,19 +102,22 @@ inline void typeText(QWidget* widget, const QString& text) {
 }
 
 // Types into both fields and presses "Ingresar", as an administrator would.
-inline void typeAndSignIn(vt::Home* home, const QString& companyId, const QString& password) {
+inline void typeAndSignIn(vt::Home* home, const QString& companyId, const QString& password)
+{
     typeText(home->companyField(), companyId);
     typeText(home->passwordField(), password);
     QTest::mouseClick(home->ingresarButton(), Qt::LeftButton);
 }
 
 // Waits until the loading overlay has gone again.
-inline bool waitForReply(vt::testing::TestTerminal& terminal, int timeoutMs = 10000) {
+inline bool waitForReply(vt::testing::TestTerminal& terminal, int timeoutMs = 10000)
+{
     return QTest::qWaitFor([&terminal] { return !terminal.overlay()->isShown(); }, timeoutMs);
 }
 
 // The colour of one pixel of a widget as drawn.
-inline QColor pixelAt(QWidget* widget, const QPoint& point) {
+inline QColor pixelAt(QWidget* widget, const QPoint& point)
+{
     return widget->grab().toImage().pixelColor(point * widget->devicePixelRatioF());
 }
 

@@ -28,14 +28,16 @@ namespace {
 enum class Fault { None, NeverAnswer, Close };
 
 // A success reply of ten fields with the given clock type and branch list.
-QByteArray success(const QString& clockType, const QString& branches = {}) {
+QByteArray success(const QString& clockType, const QString& branches = {})
+{
     return QStringLiteral("1##acct-7##00a000##112233##ffffff##eeeeee##imagenes/login.png####%1##%2")
         .arg(clockType, branches)
         .toUtf8();
 }
 
 // What guardar_preferencias stores for success(): the typed id and fields 1 to 7.
-Stored signInValues(const QString& companyId) {
+Stored signInValues(const QString& companyId)
+{
     return {{"idempresa", companyId},
             {"usuario", "acct-7"},
             {"cfondo", "00a000"},
@@ -46,14 +48,16 @@ Stored signInValues(const QString& companyId) {
             {"imglogo", ""}};
 }
 
-Stored withClock(Stored values, const QString& clockType) {
+Stored withClock(Stored values, const QString& clockType)
+{
     values.insert("tipo_checador", clockType);
     values.insert("sucursal", "");
     values.insert("nsucursal", "");
     return values;
 }
 
-QRect inForm(Home* home, QWidget* widget) {
+QRect inForm(Home* home, QWidget* widget)
+{
     auto* content = static_cast<QScrollArea*>(home->form())->widget();
     return QRect(widget->mapTo(content, QPoint()), widget->size());
 }
@@ -86,16 +90,19 @@ private:
     LocalService service_;
 };
 
-void TestHome::initTestCase() {
+void TestHome::initTestCase()
+{
     captureConsole();
     QVERIFY(service_.start());
 }
 
-void TestHome::init() {
+void TestHome::init()
+{
     vt::testing::clearStoredSettings();
 }
 
-void TestHome::routeForClockType_data() {
+void TestHome::routeForClockType_data()
+{
     QTest::addColumn<QString>("clockType");
     QTest::addColumn<QString>("route");
     QTest::newRow("1") << "1"
@@ -118,13 +125,15 @@ void TestHome::routeForClockType_data() {
                         << "";
 }
 
-void TestHome::routeForClockType() {
+void TestHome::routeForClockType()
+{
     QFETCH(QString, clockType);
     QFETCH(QString, route);
     QCOMPARE(vt::routeForClockType(clockType).value_or(QString()), route);
 }
 
-void TestHome::startUp_data() {
+void TestHome::startUp_data()
+{
     QTest::addColumn<Stored>("stored");
     QTest::addColumn<QString>("route"); // "" : the form is shown
 
@@ -140,7 +149,8 @@ void TestHome::startUp_data() {
     QTest::newRow("no type") << Stored{{"usuario", "acct"}} << "";
 }
 
-void TestHome::startUp() {
+void TestHome::startUp()
+{
     QFETCH(Stored, stored);
     QFETCH(QString, route);
     vt::testing::storeSettings(stored);
@@ -176,7 +186,8 @@ void TestHome::startUp() {
     QCOMPARE(storedAll(), stored);
 }
 
-void TestHome::form() {
+void TestHome::form()
+{
     TestTerminal terminal(service_.baseUrl());
     terminal.start();
     Home* home = homeForm(terminal);
@@ -227,7 +238,8 @@ void TestHome::form() {
     QCOMPARE(home->passwordField()->displayText(), QString(7, QChar(0x2022)));
 }
 
-void TestHome::formDesign() {
+void TestHome::formDesign()
+{
     // Nothing stored: the defaults.
     {
         TestTerminal terminal(service_.baseUrl());
@@ -253,7 +265,8 @@ void TestHome::formDesign() {
     QVERIFY(home->ingresarButton()->styleSheet().contains("rgba(0,0,0,255)"));
 }
 
-void TestHome::tapOutsideTheFieldsTakesTheFocus() {
+void TestHome::tapOutsideTheFieldsTakesTheFocus()
+{
     TestTerminal terminal(service_.baseUrl());
     terminal.start();
     Home* home = homeForm(terminal);
@@ -272,7 +285,8 @@ void TestHome::tapOutsideTheFieldsTakesTheFocus() {
     QVERIFY(!home->passwordField()->hasFocus());
 }
 
-void TestHome::signInWithTheService_data() {
+void TestHome::signInWithTheService_data()
+{
     QTest::addColumn<QString>("companyKey");  // demo key of the company id
     QTest::addColumn<QString>("passwordKey"); // demo key of the password, "" : a wrong one
     QTest::addColumn<QString>("message");     // "" : no message
@@ -293,7 +307,8 @@ void TestHome::signInWithTheService_data() {
                                     << "" << false;
 }
 
-void TestHome::signInWithTheService() {
+void TestHome::signInWithTheService()
+{
     QFETCH(QString, companyKey);
     QFETCH(QString, passwordKey);
     QFETCH(QString, message);
@@ -359,7 +374,8 @@ void TestHome::signInWithTheService() {
     QVERIFY(!consoleContains(password));
 }
 
-void TestHome::replies_data() {
+void TestHome::replies_data()
+{
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("message");     // "" : no message dialog; "(empty)": an empty one
@@ -407,7 +423,8 @@ void TestHome::replies_data() {
         << "" << none << Stored{};
 }
 
-void TestHome::replies() {
+void TestHome::replies()
+{
     QFETCH(QByteArray, reply);
     QFETCH(int, fault);
     QFETCH(QString, message);
@@ -480,7 +497,8 @@ void TestHome::replies() {
     QVERIFY(!consoleContains(password));
 }
 
-void TestHome::overlayWhileTheRequestRuns() {
+void TestHome::overlayWhileTheRequestRuns()
+{
     ScriptedServer server;
     QVERIFY(server.listen());
     Behaviour slow = Behaviour::reply("Intenta de nuevo");
@@ -502,7 +520,8 @@ void TestHome::overlayWhileTheRequestRuns() {
     QCOMPARE(terminal.overlay()->shownCount(), 0);
 }
 
-void TestHome::messageDialog() {
+void TestHome::messageDialog()
+{
     ScriptedServer server;
     QVERIFY(server.listen());
     const QString longText = QString("Mensaje largo del servicio. ").repeated(60);
@@ -529,7 +548,8 @@ void TestHome::messageDialog() {
     QVERIFY(home->form()->isVisible());
 }
 
-void TestHome::screenGoneBeforeTheReply() {
+void TestHome::screenGoneBeforeTheReply()
+{
     ScriptedServer server;
     QVERIFY(server.listen());
     Behaviour late = Behaviour::reply(success("1"));

@@ -35,7 +35,8 @@ enum class Fault { None, NeverAnswer, Close };
 const QString kEmptyPassword = "Debes ingresar tu contraseña de administrador";
 
 // A signed-in workstation of a company with its own design and a chosen branch.
-Stored signedIn(const QString& usuario) {
+Stored signedIn(const QString& usuario)
+{
     return {{"idempresa", "1001"},
             {"usuario", usuario},
             {"cfondo", "#5b2c6f"},
@@ -50,20 +51,23 @@ Stored signedIn(const QString& usuario) {
 }
 
 // Opens "/beneficios" as the only route.
-Beneficios* openBeneficios(TestTerminal& terminal) {
+Beneficios* openBeneficios(TestTerminal& terminal)
+{
     terminal.window()->prepare();
     terminal.navigator()->replaceAllNamed("/beneficios");
     return terminal.top<Beneficios>();
 }
 
 // Opens the menu with the app bar's control, as a user would.
-Menu* openMenu(TestTerminal& terminal, Beneficios* screen) {
+Menu* openMenu(TestTerminal& terminal, Beneficios* screen)
+{
     QTest::mouseClick(screen->appBar()->trailingButton(), Qt::LeftButton);
     return terminal.top<Menu>();
 }
 
 // The sign-out dialog, opened from a menu on a benefits screen.
-vt::DialogBox* openSignOut(TestTerminal& terminal, Menu** menuOut = nullptr) {
+vt::DialogBox* openSignOut(TestTerminal& terminal, Menu** menuOut = nullptr)
+{
     Beneficios* screen = openBeneficios(terminal);
     if (!screen)
         return nullptr;
@@ -76,7 +80,8 @@ vt::DialogBox* openSignOut(TestTerminal& terminal, Menu** menuOut = nullptr) {
     return terminal.topDialog();
 }
 
-QStringList entryTexts(const Menu* menu) {
+QStringList entryTexts(const Menu* menu)
+{
     QStringList texts;
     for (auto* button : menu->findChildren<QPushButton*>("menuEntry"))
         texts << button->text();
@@ -113,16 +118,19 @@ private:
     LocalService service_;
 };
 
-void TestMenu::initTestCase() {
+void TestMenu::initTestCase()
+{
     captureConsole();
     QVERIFY(service_.start());
 }
 
-void TestMenu::init() {
+void TestMenu::init()
+{
     vt::testing::clearStoredSettings();
 }
 
-void TestMenu::beneficios() {
+void TestMenu::beneficios()
+{
     // The company's colours and logo are stored; the app bar keeps its own look.
     vt::testing::storeSettings({{"cfondo", "#5b2c6f"}, {"imglogo", "http://127.0.0.1:1/logo.png"}});
     TestTerminal terminal(service_.baseUrl());
@@ -153,7 +161,8 @@ void TestMenu::beneficios() {
     QCOMPARE(screen->titleBar()->width(), screen->width());
 }
 
-void TestMenu::menuOnBeneficios_data() {
+void TestMenu::menuOnBeneficios_data()
+{
     QTest::addColumn<Stored>("stored");
     QTest::addColumn<QColor>("header");
     QTest::addColumn<QString>("logo");
@@ -165,7 +174,8 @@ void TestMenu::menuOnBeneficios_data() {
         << QColor::fromRgba(0xFF5B2C6F) << "http://127.0.0.1:1/logo.png";
 }
 
-void TestMenu::menuOnBeneficios() {
+void TestMenu::menuOnBeneficios()
+{
     QFETCH(Stored, stored);
     QFETCH(QColor, header);
     QFETCH(QString, logo);
@@ -196,13 +206,15 @@ void TestMenu::menuOnBeneficios() {
     QCOMPARE(menu->logo()->source(), logo);
 }
 
-void TestMenu::openingTakesTheFocus_data() {
+void TestMenu::openingTakesTheFocus_data()
+{
     QTest::addColumn<bool>("endSide");
     QTest::newRow("end side (benefits)") << true;
     QTest::newRow("start side (clock-in screens)") << false;
 }
 
-void TestMenu::openingTakesTheFocus() {
+void TestMenu::openingTakesTheFocus()
+{
     QFETCH(bool, endSide);
     TestTerminal terminal(service_.baseUrl());
     terminal.window()->prepare();
@@ -239,7 +251,8 @@ void TestMenu::openingTakesTheFocus() {
         QTRY_COMPARE(menu->geometry().left(), 0);
 }
 
-void TestMenu::scrimClosesAndReopeningReadsAgain() {
+void TestMenu::scrimClosesAndReopeningReadsAgain()
+{
     vt::testing::storeSettings({{"usuario", "primero"}});
     TestTerminal terminal(service_.baseUrl());
     Beneficios* screen = openBeneficios(terminal);
@@ -259,7 +272,8 @@ void TestMenu::scrimClosesAndReopeningReadsAgain() {
     QCOMPARE(again->storedUser(), QString("segundo"));
 }
 
-void TestMenu::historia() {
+void TestMenu::historia()
+{
     TestTerminal terminal(service_.baseUrl());
     useStandIns(terminal);
     Beneficios* screen = openBeneficios(terminal);
@@ -278,7 +292,8 @@ void TestMenu::historia() {
     QCOMPARE(terminal.navigator()->top(), screen);
 }
 
-void TestMenu::privacidad_data() {
+void TestMenu::privacidad_data()
+{
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("systemCanOpen");
     QTest::addColumn<bool>("openSucceeds");
@@ -297,7 +312,8 @@ void TestMenu::privacidad_data() {
         << "https://ejemplo.test/privacidad.php" << true << false << true << true;
 }
 
-void TestMenu::privacidad() {
+void TestMenu::privacidad()
+{
     QFETCH(QString, address);
     QFETCH(bool, systemCanOpen);
     QFETCH(bool, openSucceeds);
@@ -323,7 +339,8 @@ void TestMenu::privacidad() {
     QVERIFY(!terminal.topDialog());
 }
 
-void TestMenu::signOutDialog() {
+void TestMenu::signOutDialog()
+{
     vt::testing::storeSettings(signedIn("acct"));
     TestTerminal terminal(service_.baseUrl());
     Menu* menu = nullptr;
@@ -353,13 +370,15 @@ void TestMenu::signOutDialog() {
     QCOMPARE(field->displayText(), QString(6, QChar(0x2022)));
 }
 
-void TestMenu::signOutWithTheService_data() {
+void TestMenu::signOutWithTheService_data()
+{
     QTest::addColumn<bool>("rightPassword");
     QTest::newRow("right password") << true;
     QTest::newRow("wrong password") << false;
 }
 
-void TestMenu::signOutWithTheService() {
+void TestMenu::signOutWithTheService()
+{
     QFETCH(bool, rightPassword);
     const Stored before = signedIn(service_.demo("company.usuario"));
     vt::testing::storeSettings(before);
@@ -399,7 +418,8 @@ void TestMenu::signOutWithTheService() {
     QVERIFY(!consoleContains(password));
 }
 
-void TestMenu::signOutReplies_data() {
+void TestMenu::signOutReplies_data()
+{
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("fault");
@@ -423,7 +443,8 @@ void TestMenu::signOutReplies_data() {
                                  << kEmptyPassword << 0;
 }
 
-void TestMenu::signOutReplies() {
+void TestMenu::signOutReplies()
+{
     QFETCH(QString, typed);
     QFETCH(QByteArray, reply);
     QFETCH(int, fault);
@@ -472,7 +493,8 @@ void TestMenu::signOutReplies() {
     QCOMPARE(storedAll(), before);
 }
 
-void TestMenu::fieldEmptiedBeforeTheReply() {
+void TestMenu::fieldEmptiedBeforeTheReply()
+{
     ScriptedServer server;
     QVERIFY(server.listen());
     Behaviour slow = Behaviour::reply("1");
@@ -492,7 +514,8 @@ void TestMenu::fieldEmptiedBeforeTheReply() {
     QCOMPARE(terminal.navigator()->names(), QStringList{"/home"});
 }
 
-void TestMenu::cancelar() {
+void TestMenu::cancelar()
+{
     vt::testing::storeSettings(signedIn("acct"));
     ScriptedServer server;
     QVERIFY(server.listen());

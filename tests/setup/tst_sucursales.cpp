@@ -24,7 +24,8 @@ using Stored = QMap<QString, QString>;
 
 namespace {
 
-QStringList cardTexts(const Layout_Sucursales* list) {
+QStringList cardTexts(const Layout_Sucursales* list)
+{
     QStringList texts;
     for (const QPushButton* card : list->cards())
         texts << card->text();
@@ -32,7 +33,8 @@ QStringList cardTexts(const Layout_Sucursales* list) {
 }
 
 // Opens the branch selection above the sign-in form, as a sign-in with branches does.
-Layout_Sucursales* openWith(TestTerminal& terminal, const QStringList& pieces) {
+Layout_Sucursales* openWith(TestTerminal& terminal, const QStringList& pieces)
+{
     Home* home = homeForm(terminal);
     if (!home)
         return nullptr;
@@ -67,15 +69,18 @@ private:
     LocalService service_;
 };
 
-void TestSucursales::initTestCase() {
+void TestSucursales::initTestCase()
+{
     QVERIFY(service_.start());
 }
 
-void TestSucursales::init() {
+void TestSucursales::init()
+{
     vt::testing::clearStoredSettings();
 }
 
-Layout_Sucursales* TestSucursales::signInWithBranches(TestTerminal& terminal) {
+Layout_Sucursales* TestSucursales::signInWithBranches(TestTerminal& terminal)
+{
     Home* home = homeForm(terminal);
     if (!home)
         return nullptr;
@@ -88,7 +93,8 @@ Layout_Sucursales* TestSucursales::signInWithBranches(TestTerminal& terminal) {
     return list;
 }
 
-void TestSucursales::branchesOfTheService() {
+void TestSucursales::branchesOfTheService()
+{
     TestTerminal terminal(service_.baseUrl());
     terminal.start();
     Layout_Sucursales* list = signInWithBranches(terminal);
@@ -111,7 +117,8 @@ void TestSucursales::branchesOfTheService() {
     QVERIFY(!stored("sucursal"));
 }
 
-void TestSucursales::chooseABranch_data() {
+void TestSucursales::chooseABranch_data()
+{
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("clockType");
@@ -140,7 +147,8 @@ void TestSucursales::chooseABranch_data() {
                          << "/sinnada";
 }
 
-void TestSucursales::chooseABranch() {
+void TestSucursales::chooseABranch()
+{
     QFETCH(int, position);
     QFETCH(QString, name);
     QFETCH(QString, clockType);
@@ -168,7 +176,8 @@ void TestSucursales::chooseABranch() {
     QCOMPARE(terminal.navigator()->lastRequestedRoute(), route);
 }
 
-void TestSucursales::twoEntriesFromTheSignIn_data() {
+void TestSucursales::twoEntriesFromTheSignIn_data()
+{
     QTest::addColumn<QString>("branchList");
     QTest::addColumn<QStringList>("cards");
 
@@ -179,7 +188,8 @@ void TestSucursales::twoEntriesFromTheSignIn_data() {
                                   << QStringList{"Ninguna", "Sucursal Peñón"};
 }
 
-void TestSucursales::twoEntriesFromTheSignIn() {
+void TestSucursales::twoEntriesFromTheSignIn()
+{
     QFETCH(QString, branchList);
     QFETCH(QStringList, cards);
 
@@ -199,7 +209,8 @@ void TestSucursales::twoEntriesFromTheSignIn() {
     QTRY_COMPARE(cardTexts(list), cards);
 }
 
-void TestSucursales::designAndEntriesInOneUpdate() {
+void TestSucursales::designAndEntriesInOneUpdate()
+{
     vt::testing::storeSettings(
         {{"cfondo", "#5b2c6f"}, {"ciconos", "ffcc00"}, {"imglogo", "imagenes/logo.png"}});
     TestTerminal terminal(service_.baseUrl());
@@ -223,7 +234,8 @@ void TestSucursales::designAndEntriesInOneUpdate() {
     QCOMPARE(list->entries(), (QStringList{"Ninguna**1**", "Alfa**2**A1"}));
 }
 
-void TestSucursales::oddEntries_data() {
+void TestSucursales::oddEntries_data()
+{
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("card");
     QTest::addColumn<Stored>("stored"); // the clock configuration stored by a tap
@@ -245,7 +257,8 @@ void TestSucursales::oddEntries_data() {
                            << "" << Stored{} << "";
 }
 
-void TestSucursales::oddEntries() {
+void TestSucursales::oddEntries()
+{
     QFETCH(QString, entry);
     QFETCH(QString, card);
     QFETCH(Stored, stored);
@@ -270,7 +283,8 @@ void TestSucursales::oddEntries() {
     }
 }
 
-void TestSucursales::closeReturnsToTheForm() {
+void TestSucursales::closeReturnsToTheForm()
+{
     TestTerminal terminal(service_.baseUrl());
     terminal.start();
     Layout_Sucursales* list = signInWithBranches(terminal);
@@ -288,7 +302,8 @@ void TestSucursales::closeReturnsToTheForm() {
     QVERIFY(!stored("tipo_checador"));
 }
 
-void TestSucursales::redrawingKeepsTheList() {
+void TestSucursales::redrawingKeepsTheList()
+{
     TestTerminal terminal(service_.baseUrl());
     terminal.start();
     Layout_Sucursales* list = openWith(terminal, {"A**1**a", "B**2**b", ""});

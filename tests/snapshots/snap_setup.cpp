@@ -21,24 +21,28 @@ using vt::testing::TestTerminal;
 
 namespace {
 
-vt::Home* homeForm(TestTerminal& terminal) {
+vt::Home* homeForm(TestTerminal& terminal)
+{
     auto* home = terminal.top<vt::Home>();
     if (!home || !QTest::qWaitFor([home] { return !home->isLoading(); }))
         return nullptr;
     return home;
 }
 
-void type(QLineEdit* field, const QString& text) {
+void type(QLineEdit* field, const QString& text)
+{
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-bool waitForReply(TestTerminal& terminal) {
+bool waitForReply(TestTerminal& terminal)
+{
     return QTest::qWaitFor([&terminal] { return !terminal.overlay()->isShown(); }, 10000);
 }
 
 // Lets images, animations and pending layouts settle.
-void settle(int ms = 300) {
+void settle(int ms = 300)
+{
     QTest::qWait(ms);
 }
 
@@ -59,7 +63,8 @@ private:
     LocalService service_;
 };
 
-void SnapSetup::home() {
+void SnapSetup::home()
+{
     TestTerminal terminal(service_.baseUrl());
     terminal.start();
     QVERIFY(terminal.top<vt::Home>()->isLoading());
@@ -79,7 +84,8 @@ void SnapSetup::home() {
     saveSnapshot(terminal.window(), "home_message");
 }
 
-void SnapSetup::sucursales() {
+void SnapSetup::sucursales()
+{
     TestTerminal terminal(service_.baseUrl());
     terminal.start();
     vt::Home* home = homeForm(terminal);
@@ -96,7 +102,8 @@ void SnapSetup::sucursales() {
     saveSnapshot(terminal.window(), "sucursales");
 }
 
-void SnapSetup::beneficiosAndMenu() {
+void SnapSetup::beneficiosAndMenu()
+{
     // A workstation of the second demo company: its own colour and a logo served by the service.
     vt::testing::storeSettings(
         {{"usuario", service_.demo("solo.usuario")},

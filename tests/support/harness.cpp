@@ -50,7 +50,8 @@ TerminalOptions optionsFor(const QUrl& base, const Platform& platform, const Tim
 }
 } // namespace
 
-TestTerminal::TestTerminal(const QUrl& serviceBase, const Platform& platform, const Timings& timings)
+TestTerminal::TestTerminal(const QUrl& serviceBase, const Platform& platform,
+                           const Timings& timings)
     : terminal_(optionsFor(serviceBase, platform, timings))
 {
 }
@@ -63,9 +64,15 @@ void TestTerminal::start()
     terminal_.start();
 }
 
-DialogBox* TestTerminal::topDialog() const { return qobject_cast<DialogBox*>(navigator()->top()); }
+DialogBox* TestTerminal::topDialog() const
+{
+    return qobject_cast<DialogBox*>(navigator()->top());
+}
 
-QString TestTerminal::topMessage() const { return messageText(topDialog()); }
+QString TestTerminal::topMessage() const
+{
+    return messageText(topDialog());
+}
 
 bool TestTerminal::clickDialogButton(const QString& text) const
 {

@@ -17,11 +17,13 @@ constexpr int kStartTimeoutMs = 30000;
 
 LocalService::LocalService() = default;
 
-LocalService::~LocalService() {
+LocalService::~LocalService()
+{
     stop();
 }
 
-void LocalService::stop() {
+void LocalService::stop()
+{
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
         if (!m_process->waitForFinished(5000)) {
@@ -32,7 +34,8 @@ void LocalService::stop() {
     m_process.reset();
 }
 
-bool LocalService::start(const QStringList& extraArgs) {
+bool LocalService::start(const QStringList& extraArgs)
+{
     stop();
     m_demo.clear();
     m_baseUrl = QUrl();
@@ -82,19 +85,23 @@ bool LocalService::start(const QStringList& extraArgs) {
     return false;
 }
 
-QUrl LocalService::baseUrl() const {
+QUrl LocalService::baseUrl() const
+{
     return m_baseUrl;
 }
 
-QString LocalService::demo(const QString& key) const {
+QString LocalService::demo(const QString& key) const
+{
     return m_demo.value(key);
 }
 
-QString LocalService::dataDir() const {
+QString LocalService::dataDir() const
+{
     return m_dir ? m_dir->path() : QString();
 }
 
-QList<QVariantMap> LocalService::query(const QString& sql, const QVariantList& binds) const {
+QList<QVariantMap> LocalService::query(const QString& sql, const QVariantList& binds) const
+{
     QList<QVariantMap> rows;
     if (!m_dir)
         return rows;

@@ -18,14 +18,16 @@ constexpr qsizetype kMaxBody = 256 * 1024 * 1024;
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-QByteArray findHeader(const Headers& headers, const QByteArray& name) {
+QByteArray findHeader(const Headers& headers, const QByteArray& name)
+{
     for (const auto& [key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     return {};
 }
 
-Headers parseHeaderLines(const QList<QByteArray>& lines) {
+Headers parseHeaderLines(const QList<QByteArray>& lines)
+{
     Headers headers;
     for (const QByteArray& line : lines) {
         const qsizetype colon = line.indexOf(':');
@@ -37,7 +39,8 @@ Headers parseHeaderLines(const QList<QByteArray>& lines) {
 }
 
 // Parameters of a header value such as `form-data; name="a;b"; filename=x`, names lower case.
-QList<QPair<QByteArray, QByteArray>> headerParameters(const QByteArray& value) {
+QList<QPair<QByteArray, QByteArray>> headerParameters(const QByteArray& value)
+{
     QList<QPair<QByteArray, QByteArray>> params;
     qsizetype i = value.indexOf(';');
     if (i < 0)
@@ -81,19 +84,22 @@ QList<QPair<QByteArray, QByteArray>> headerParameters(const QByteArray& value) {
     return params;
 }
 
-std::optional<QByteArray> parameter(const QByteArray& headerValue, const QByteArray& name) {
+std::optional<QByteArray> parameter(const QByteArray& headerValue, const QByteArray& name)
+{
     for (const auto& [key, value] : headerParameters(headerValue))
         if (key == name)
             return value;
     return std::nullopt;
 }
 
-QByteArray mediaTypeOf(const QByteArray& contentType) {
+QByteArray mediaTypeOf(const QByteArray& contentType)
+{
     const qsizetype semicolon = contentType.indexOf(';');
     return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
 }
 
-QList<QPair<QString, QString>> parseForm(const QByteArray& body) {
+QList<QPair<QString, QString>> parseForm(const QByteArray& body)
+{
     QList<QPair<QString, QString>> fields;
     if (body.isEmpty())
         return fields;
@@ -108,7 +114,8 @@ QList<QPair<QString, QString>> parseForm(const QByteArray& body) {
     return fields;
 }
 
-QList<ReceivedPart> parseMultipart(const QByteArray& body, const QByteArray& boundary) {
+QList<ReceivedPart> parseMultipart(const QByteArray& body, const QByteArray& boundary)
+{
     QList<ReceivedPart> parts;
     if (boundary.isEmpty())
         return parts;
@@ -154,7 +161,8 @@ QList<ReceivedPart> parseMultipart(const QByteArray& body, const QByteArray& bou
     return parts;
 }
 
-QByteArray reasonPhrase(int status) {
+QByteArray reasonPhrase(int status)
+{
     switch (status) {
     case 200:
         return "OK";
@@ -182,7 +190,8 @@ QByteArray reasonPhrase(int status) {
 // Decodes a chunked body starting at `from`. Returns false while incomplete; `end` is the offset
 // after the last chunk and its trailers.
 bool dechunk(const QByteArray& buffer, qsizetype from, QByteArray* body, qsizetype* end,
-             bool* malformed) {
+             bool* malformed)
+{
     qsizetype pos = from;
     QByteArray out;
     for (;;) {
@@ -224,7 +233,8 @@ bool dechunk(const QByteArray& buffer, qsizetype from, QByteArray* body, qsizety
 
 } // namespace
 
-Behaviour Behaviour::reply(QByteArray body, QByteArray contentType, int status) {
+Behaviour Behaviour::reply(QByteArray body, QByteArray contentType, int status)
+{
     Behaviour behaviour;
     behaviour.body = std::move(body);
     behaviour.contentType = std::move(contentType);
@@ -232,39 +242,45 @@ Behaviour Behaviour::reply(QByteArray body, QByteArray contentType, int status) 
     return behaviour;
 }
 
-QByteArray ReceivedRequest::header(const QByteArray& name) const {
+QByteArray ReceivedRequest::header(const QByteArray& name) const
+{
     return findHeader(headers, name);
 }
 
-bool ReceivedRequest::hasHeader(const QByteArray& name) const {
+bool ReceivedRequest::hasHeader(const QByteArray& name) const
+{
     for (const auto& entry : headers)
         if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-QString ReceivedRequest::field(const QString& name) const {
+QString ReceivedRequest::field(const QString& name) const
+{
     for (const auto& [key, value] : form)
         if (key == name)
             return value;
     return {};
 }
 
-QStringList ReceivedRequest::fieldNames() const {
+QStringList ReceivedRequest::fieldNames() const
+{
     QStringList names;
     for (const auto& entry : form)
         names << entry.first;
     return names;
 }
 
-const ReceivedPart* ReceivedRequest::part(const QByteArray& name) const {
+const ReceivedPart* ReceivedRequest::part(const QByteArray& name) const
+{
     for (const ReceivedPart& p : parts)
         if (p.name == name)
             return &p;
     return nullptr;
 }
 
-QList<QByteArray> ReceivedRequest::partNames() const {
+QList<QByteArray> ReceivedRequest::partNames() const
+{
     QList<QByteArray> names;
     for (const ReceivedPart& p : parts)
         names << p.name;
@@ -273,33 +289,40 @@ QList<QByteArray> ReceivedRequest::partNames() const {
 
 ScriptedServer::ScriptedServer(QObject* parent)
     : QObject(parent)
-    , server_(new QTcpServer(this)) {
+    , server_(new QTcpServer(this))
+{
     default_ = Behaviour::reply("Not Found", "text/plain", 404);
     connect(server_, &QTcpServer::newConnection, this, &ScriptedServer::onNewConnection);
 }
 
-ScriptedServer::~ScriptedServer() {
+ScriptedServer::~ScriptedServer()
+{
     closeConnections();
     delete server_;
 }
 
-bool ScriptedServer::listen() {
+bool ScriptedServer::listen()
+{
     return server_->isListening() || server_->listen(QHostAddress::LocalHost, 0);
 }
 
-quint16 ScriptedServer::port() const {
+quint16 ScriptedServer::port() const
+{
     return server_->serverPort();
 }
 
-QUrl ScriptedServer::baseUrl() const {
+QUrl ScriptedServer::baseUrl() const
+{
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
 }
 
-void ScriptedServer::on(const QString& script, Behaviour behaviour) {
+void ScriptedServer::on(const QString& script, Behaviour behaviour)
+{
     on(script, Responder([behaviour](const ReceivedRequest&) { return behaviour; }));
 }
 
-void ScriptedServer::on(const QString& script, Responder responder) {
+void ScriptedServer::on(const QString& script, Responder responder)
+{
     for (auto& rule : rules_) {
         if (rule.first == script) {
             rule.second = std::move(responder);
@@ -309,15 +332,18 @@ void ScriptedServer::on(const QString& script, Responder responder) {
     rules_.append({script, std::move(responder)});
 }
 
-void ScriptedServer::once(const QString& script, Behaviour behaviour) {
+void ScriptedServer::once(const QString& script, Behaviour behaviour)
+{
     onceRules_.append({script, std::move(behaviour)});
 }
 
-void ScriptedServer::setDefaultBehaviour(Behaviour behaviour) {
+void ScriptedServer::setDefaultBehaviour(Behaviour behaviour)
+{
     default_ = std::move(behaviour);
 }
 
-QList<ReceivedRequest> ScriptedServer::requestsFor(const QString& script) const {
+QList<ReceivedRequest> ScriptedServer::requestsFor(const QString& script) const
+{
     QList<ReceivedRequest> found;
     for (const ReceivedRequest& request : requests_)
         if (matches(script, request.path))
@@ -325,16 +351,19 @@ QList<ReceivedRequest> ScriptedServer::requestsFor(const QString& script) const 
     return found;
 }
 
-ReceivedRequest ScriptedServer::lastRequest() const {
+ReceivedRequest ScriptedServer::lastRequest() const
+{
     return requests_.isEmpty() ? ReceivedRequest() : requests_.constLast();
 }
 
-void ScriptedServer::clearRequests() {
+void ScriptedServer::clearRequests()
+{
     requests_.clear();
     answered_ = 0;
 }
 
-void ScriptedServer::closeConnections() {
+void ScriptedServer::closeConnections()
+{
     const QList<QTcpSocket*> sockets = connections_.keys();
     connections_.clear();
     for (QTcpSocket* socket : sockets) {
@@ -344,13 +373,15 @@ void ScriptedServer::closeConnections() {
     }
 }
 
-bool ScriptedServer::matches(const QString& script, const QString& path) {
+bool ScriptedServer::matches(const QString& script, const QString& path)
+{
     if (script.startsWith(QLatin1Char('/')))
         return path == script;
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1) == script;
 }
 
-Behaviour ScriptedServer::behaviourFor(const ReceivedRequest& request) {
+Behaviour ScriptedServer::behaviourFor(const ReceivedRequest& request)
+{
     for (qsizetype i = 0; i < onceRules_.size(); ++i) {
         if (matches(onceRules_.at(i).first, request.path)) {
             return onceRules_.takeAt(i).second;
@@ -366,7 +397,8 @@ Behaviour ScriptedServer::behaviourFor(const ReceivedRequest& request) {
     return default_;
 }
 
-void ScriptedServer::onNewConnection() {
+void ScriptedServer::onNewConnection()
+{
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         connections_.insert(socket, Connection{});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
@@ -380,7 +412,8 @@ void ScriptedServer::onNewConnection() {
     }
 }
 
-void ScriptedServer::onReadyRead(QTcpSocket* socket) {
+void ScriptedServer::onReadyRead(QTcpSocket* socket)
+{
     auto it = connections_.find(socket);
     if (it == connections_.end())
         return;
@@ -388,7 +421,8 @@ void ScriptedServer::onReadyRead(QTcpSocket* socket) {
     process(socket);
 }
 
-void ScriptedServer::process(QTcpSocket* socket) {
+void ScriptedServer::process(QTcpSocket* socket)
+{
     QPointer<QTcpSocket> guard(socket);
     for (;;) {
         auto it = connections_.find(socket);
@@ -461,7 +495,8 @@ void ScriptedServer::process(QTcpSocket* socket) {
 }
 
 void ScriptedServer::answer(QTcpSocket* socket, const ReceivedRequest& request,
-                            const Behaviour& behaviour) {
+                            const Behaviour& behaviour)
+{
     if (behaviour.closeWithoutAnswer) {
         connections_.remove(socket);
         socket->disconnect(this);
@@ -485,8 +520,8 @@ void ScriptedServer::answer(QTcpSocket* socket, const ReceivedRequest& request,
     writeReply(socket, request.path, behaviour);
 }
 
-void ScriptedServer::writeReply(QTcpSocket* socket, const QString& path,
-                                const Behaviour& behaviour) {
+void ScriptedServer::writeReply(QTcpSocket* socket, const QString& path, const Behaviour& behaviour)
+{
     if (!connections_.contains(socket))
         return; // dropped meanwhile
     QByteArray head = "HTTP/1.1 " + QByteArray::number(behaviour.status) + ' ' +
