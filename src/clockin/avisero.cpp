@@ -66,10 +66,6 @@ Avisero::Avisero(AppContext& context, const QString& coltit, const QString& fond
     connect(appBar_, &AppBar::leadingClicked, this, closeBoard);
     connect(close_, &QPushButton::clicked, this, closeBoard);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("noticePage"));
     page->setStyleSheet(QStringLiteral("#noticePage { background: white; }"));
@@ -90,8 +86,7 @@ Avisero::Avisero(AppContext& context, const QString& coltit, const QString& fond
     close_->setObjectName(QStringLiteral("noticeClose"));
     column->addWidget(close_, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    scroll->setWidget(page);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(style::verticalScroll(page), 1);
 
     esperar_diseno(context.store, this, [this](const Diseno& design) {
         appBar_->setBackground(design.backgroundColor());

@@ -90,9 +90,7 @@ QWidget* gridRow(QWidget* widget, int offset, int span, int topMargin)
     auto* row = new QWidget;
     auto* grid = new QGridLayout(row);
     grid->setContentsMargins(0, topMargin, 0, 0);
-    grid->setHorizontalSpacing(0);
-    for (int c = 0; c < 12; ++c)
-        grid->setColumnStretch(c, 1);
+    style::twelveColumns(grid);
     grid->addWidget(widget, 0, offset, 1, span);
     return row;
 }
@@ -205,10 +203,6 @@ void ClockInScreen::buildView()
             [this] { Menu::open(ctx_, design_, RouteKind::StartDrawer); });
     fullLayout->addWidget(appBar_);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("clockInPage"));
     page->setStyleSheet(QStringLiteral("#clockInPage { background: white; }"));
@@ -255,9 +249,7 @@ void ClockInScreen::buildView()
     buttonsRow_ = new QWidget;
     auto* buttons = new QGridLayout(buttonsRow_);
     buttons->setContentsMargins(0, 20, 0, 0);
-    buttons->setHorizontalSpacing(0);
-    for (int c = 0; c < 12; ++c)
-        buttons->setColumnStretch(c, 1);
+    style::twelveColumns(buttons);
     entrada_ = new ImageButton(QStringLiteral(":/assets/btnentrada.png"), kEntrada, buttonsRow_);
     salida_ = new ImageButton(QStringLiteral(":/assets/btnsalida.png"), kSalida, buttonsRow_);
     buttons->addWidget(entrada_, 0, 2, 1, 3);
@@ -268,8 +260,7 @@ void ClockInScreen::buildView()
     column->addWidget(gridRow(buttonsRow_, 1, 10, 0));
     column->addStretch(1);
 
-    scroll->setWidget(page);
-    fullLayout->addWidget(scroll, 1);
+    fullLayout->addWidget(style::verticalScroll(page), 1);
     views_->addWidget(fullView);
     refresh();
 }

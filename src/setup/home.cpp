@@ -1,5 +1,6 @@
 #include "setup/home.h"
 
+#include "app/requests.h"
 #include "service/request.h"
 #include "settings/diseno.h"
 #include "settings/store.h"
@@ -27,7 +28,6 @@
 namespace vt {
 
 namespace {
-constexpr int kColumns = 12;
 
 void fillBackground(QWidget* widget, const QColor& colour)
 {
@@ -50,18 +50,8 @@ void ingresar(AppContext& context, const QString& password, const QString& compa
     mostrar_loading(context.overlay);
     const FormFields fields = {{QStringLiteral("pass"), password},
                                {QStringLiteral("idemp"), companyId}};
-    // The overlay is the context of the request: it lives as long as the window, so it is
-    // dismissed even when the screen that asked has gone.
-    QPointer<OverlayHost> overlay(context.overlay);
-    QPointer<QObject> guard(receiver);
-    QObject* requestContext = context.overlay ? static_cast<QObject*>(context.overlay) : receiver;
-    context.service->post(QStringLiteral("ingresar.php"), fields, requestContext,
-                          [overlay, guard, done = std::move(done)](const QString& reply) {
-                              if (overlay)
-                                  overlay->dismiss();
-                              if (guard)
-                                  done(reply);
-                          });
+    postDismissingOverlay(context, QStringLiteral("ingresar.php"), fields, receiver,
+                          std::move(done));
 }
 
 bool guardar_preferencias(SettingsStore& store, const QString& companyId, const QStringList& fields)
@@ -89,19 +79,14 @@ Home::Home(AppContext& context, QWidget* parent)
     progressLayout->addWidget(new Spinner(progressView_), 0, Qt::AlignCenter);
 
     // The form: a vertically scrolling page on a grid of twelve equal columns.
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = style::verticalScroll(nullptr, this);
     scroll->setObjectName(QStringLiteral("homeForm"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     form_ = scroll;
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(0, 40, 0, 40);
-    grid->setHorizontalSpacing(0);
+    style::twelveColumns(grid);
     grid->setVerticalSpacing(24);
-    for (int c = 0; c < kColumns; ++c)
-        grid->setColumnStretch(c, 1);
     grid->setRowStretch(0, 1);
 
     loginBox_ = new QWidget(content);

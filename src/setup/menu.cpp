@@ -1,5 +1,6 @@
 #include "setup/menu.h"
 
+#include "app/requests.h"
 #include "platform/urlopener.h"
 #include "service/request.h"
 #include "settings/diseno.h"
@@ -233,16 +234,7 @@ void Menu::verificar(const QString& password, std::function<void(const QString& 
         context_.overlay->mostrar_loading();
     const FormFields fields = {{QStringLiteral("usuario"), usuario_},
                                {QStringLiteral("pass"), password}};
-    QPointer<OverlayHost> overlay(context_.overlay);
-    QPointer<Menu> menu(this);
-    QObject* requestContext = context_.overlay ? static_cast<QObject*>(context_.overlay) : this;
-    context_.service->post(QStringLiteral("salir.php"), fields, requestContext,
-                           [overlay, menu, done = std::move(done)](const QString& reply) {
-                               if (overlay)
-                                   overlay->dismiss();
-                               if (menu)
-                                   done(reply);
-                           });
+    postDismissingOverlay(context_, QStringLiteral("salir.php"), fields, this, std::move(done));
 }
 
 void Menu::alerta(const QString& text)

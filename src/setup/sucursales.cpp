@@ -37,10 +37,6 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList pieces, QW
                         style::darkBlueText, this);
     layout->addWidget(band_);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("branchList"));
     content->setStyleSheet(QStringLiteral("#branchList { background: white; }"));
@@ -48,8 +44,7 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList pieces, QW
     list_->setContentsMargins(8, 8, 8, 8);
     list_->setSpacing(8);
     list_->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(style::verticalScroll(content, this), 1);
 
     // The defaults until the design has loaded.
     appBar_->setBackground(Diseno::color(copies_.cfondo, {}));

@@ -96,11 +96,7 @@ DialogBox* showMessage(Navigator* navigator, const QString& text, std::function<
     label->setTextFormat(Qt::PlainText);
     label->setFont(style::rregular(16));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(label);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = style::verticalScroll(label);
     // The text sits on the dialog's white, not on the grey window colour of a scroll area.
     scroll->viewport()->setAutoFillBackground(false);
     label->setAutoFillBackground(false);

@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QDebug>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace vt::style {
 
@@ -126,6 +128,24 @@ QLabel* band(const QString& text, const QColor& background, const QColor& textCo
     label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; }")
                              .arg(rgba(background), rgba(textColour)));
     return label;
+}
+
+QScrollArea* verticalScroll(QWidget* content, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (content)
+        scroll->setWidget(content);
+    return scroll;
+}
+
+void twelveColumns(QGridLayout* grid)
+{
+    grid->setHorizontalSpacing(0);
+    for (int c = 0; c < 12; ++c)
+        grid->setColumnStretch(c, 1);
 }
 
 void setButtonColours(QPushButton* button, const QColor& background, const QColor& textColour)

@@ -3,9 +3,11 @@
 #include <QFont>
 #include <QString>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace vt::style {
@@ -58,6 +60,12 @@ QLineEdit* formField(const QString& hint, const QString& iconName, bool obscured
 // A full-width band with a centred text (size 18, "rregular").
 QLabel* band(const QString& text, const QColor& background, const QColor& textColour,
              QWidget* parent = nullptr);
+
+// A frameless area that scrolls `content` vertically, never horizontally.
+QScrollArea* verticalScroll(QWidget* content, QWidget* parent = nullptr);
+
+// Gives a grid twelve equal columns with no gap between them.
+void twelveColumns(QGridLayout* grid);
 
 // A flat material-like button with fixed colours.
 QPushButton* colouredButton(const QString& text, const QColor& background, const QColor& textColour,

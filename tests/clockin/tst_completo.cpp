@@ -3,6 +3,7 @@
 #include "clockin/avisero.h"
 #include "clockin/clockin.h"
 #include "clockin/previewbox.h"
+#include "support/console.h"
 #include "support/fakes.h"
 #include "support/harness.h"
 #include "support/localservice.h"
@@ -22,29 +23,15 @@ using namespace vt::testing;
 
 namespace {
 
-// Collects what the terminal writes to the debug console.
-class ConsoleLog {
-public:
+// What the terminal writes to the debug console from here on.
+struct ConsoleLog {
     ConsoleLog()
     {
-        lines().clear();
-        previous_ = qInstallMessageHandler(&ConsoleLog::handler);
+        captureConsole();
+        consoleLines().clear();
     }
-    ~ConsoleLog() { qInstallMessageHandler(previous_); }
-    static QStringList& lines()
-    {
-        static QStringList all;
-        return all;
-    }
-    bool has(const QString& line) const { return lines().contains(line); }
-    int count(const QString& line) const { return int(lines().count(line)); }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        lines().append(message);
-    }
-    QtMessageHandler previous_;
+    bool has(const QString& line) const { return consoleCount(line) > 0; }
+    int count(const QString& line) const { return consoleCount(line); }
 };
 
 const QString kWorkerCheck = QStringLiteral("confirmar_trabajador.php");

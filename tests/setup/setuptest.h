@@ -2,6 +2,7 @@
 // Helpers shared by the tests of the sign-in screen, the branch selection and the side menu.
 #include "app/terminal.h"
 #include "setup/home.h"
+#include "support/console.h"
 #include "support/harness.h"
 
 #include <QLabel>
@@ -52,32 +53,9 @@ inline std::optional<QString> stored(const QString& key)
     return all.value(key);
 }
 
-// Every line written to the debug console since the handler was installed.
-inline QStringList& consoleLines()
-{
-    static QStringList lines;
-    return lines;
-}
-
-inline void captureConsole()
-{
-    static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-            consoleLines().append(message);
-            if (previous)
-                previous(type, context, message);
-        });
-}
-
-inline bool consoleContains(const QString& text)
-{
-    for (const QString& line : std::as_const(consoleLines())) {
-        if (line.contains(text))
-            return true;
-    }
-    return false;
-}
+using vt::testing::captureConsole;
+using vt::testing::consoleContains;
+using vt::testing::consoleLines;
 
 // The sign-in screen once its start-up check has run and the form is shown.
 inline vt::Home* homeForm(vt::testing::TestTerminal& terminal)
