@@ -120,6 +120,14 @@ ClockInScreen::ClockInScreen(AppContext& context, ClockInVariant variant, QWidge
         uploadClient_ = std::make_unique<UploadClient>(context.serviceBase);
     buildView();
     connect(design_, &Diseno::loaded, this, &ClockInScreen::refresh);
+    // An upload has no time limit: once the worker closes its overlay early, the terminal takes
+    // the next registration.
+    connect(ctx_.overlay, &OverlayHost::shownChanged, this, [this](bool shown) {
+        if (!shown && uploading_) {
+            uploading_ = false;
+            endRegistration();
+        }
+    });
     start();
 }
 
@@ -374,7 +382,13 @@ void ClockInScreen::openCamera(std::function<void()> done)
     const QList<CameraDescription>& cameras = *state_.cameraList;
     const CameraDescription description =
         cameras.value(std::clamp(state_.cameraIndex, 0, int(cameras.size()) - 1));
-    // Overlapping start-ups: the screen holds one camera; one created earlier is let go.
+    // Overlapping start-ups: the screen holds one camera. One that is taking the photo of a
+    // registration stays; any other created earlier is let go.
+    if (photoCamera_ && state_.camera.get() == photoCamera_) {
+        qDebug().noquote() << "La cámara está tomando una foto; se conserva.";
+        done();
+        return;
+    }
     if (state_.camera) {
         CameraController* previous = state_.camera.release();
         previous->release([previous] { previous->deleteLater(); });
@@ -406,6 +420,8 @@ void ClockInScreen::switchCamera()
         return;
     }
     releaseCamera([this] {
+        if (!state_.cameraList || state_.cameraList->isEmpty())
+            return; // another start-up found no camera meanwhile
         const QList<CameraDescription>& cameras = *state_.cameraList;
         state_.cameraIndex = (state_.cameraIndex + 1) % int(cameras.size());
         state_.cameraIcon = cameras[state_.cameraIndex].facing == CameraDescription::Facing::Front
@@ -498,22 +514,22 @@ void ClockInScreen::getPermission(std::function<void(bool ok)> done)
 void ClockInScreen::getCurrentLocation(std::function<void(bool ok)> done)
 {
     QPointer<ClockInScreen> self(this);
-    ctx_.platform.geolocation->currentPosition(
-        [self, done](bool ok, Position position, const QString& error) {
-            if (!self)
-                return;
-            if (!ok) {
-                qDebug().noquote() << "No se pudo leer la ubicación:" << error;
-                done(false);
-                return;
-            }
-            self->state_.latitude = position.latitude;
-            self->state_.longitude = position.longitude;
-            self->state_.located = true;
-            self->refresh();
-            qDebug().noquote() << position.latitude << position.longitude;
-            done(true);
-        });
+    ctx_.platform.geolocation->currentPosition([self, done](bool ok, Position position,
+                                                            const QString& error) {
+        if (!self)
+            return;
+        if (!ok) {
+            qDebug().noquote() << "No se pudo leer la ubicación:" << error;
+            done(false);
+            return;
+        }
+        self->state_.latitude = position.latitude;
+        self->state_.longitude = position.longitude;
+        self->state_.located = true;
+        self->refresh();
+        qDebug().noquote() << positionText(position.latitude) << positionText(position.longitude);
+        done(true);
+    });
 }
 
 void ClockInScreen::openLocationSettings(std::function<void(bool ok)> done)
@@ -591,7 +607,7 @@ void ClockInScreen::foto(const QString& recordKind, const QString& password)
     };
 
     if (!variant_.photo) {
-        busy_ = true;
+        beginRegistration();
         mostrar_loading();
         sendCheck();
         return;
@@ -600,11 +616,13 @@ void ClockInScreen::foto(const QString& recordKind, const QString& password)
         qDebug().noquote() << "Error: La cámara no está inicializada.";
         return;
     }
-    busy_ = true;
+    beginRegistration();
     mostrar_loading();
-    QPointer<CameraController> camera(state_.camera.get());
-    QTimer::singleShot(ctx_.timings.pictureDelay, this, [this, camera, sendCheck] {
+    photoCamera_ = state_.camera.get();
+    QTimer::singleShot(ctx_.timings.pictureDelay, this, [this, sendCheck] {
+        QPointer<CameraController> camera = photoCamera_;
         auto failed = [this](const QString& error) {
+            photoCamera_.clear();
             ctx_.overlay->dismiss();
             const QString text = QStringLiteral("Error al tomar la foto: ") + error;
             qDebug().noquote() << text;
@@ -623,8 +641,10 @@ void ClockInScreen::foto(const QString& recordKind, const QString& password)
                 failed(photo.error);
                 return;
             }
+            self->photoCamera_.clear();
             self->ctx_.overlay->dismiss();
             self->state_.photoFile = photo.path; // shown from the next redraw on
+            self->shownPhoto_.reset();           // a new photo under the same name
             sendCheck();
         });
     });
@@ -683,6 +703,7 @@ void ClockInScreen::enviar_registro(const QString& password, const QString& name
         row->addWidget(photo, 0, Qt::AlignTop);
     }
     auto* question = new QLabel(name + variant_.question + recordKind);
+    question->setTextFormat(Qt::PlainText);
     question->setObjectName(QStringLiteral("confirmationText"));
     question->setWordWrap(true);
     question->setFont(style::rregular(16));
@@ -733,10 +754,11 @@ void ClockInScreen::subir_imagen(const QString& password)
         {QStringLiteral("value8"), state_.clockType.value_or(QString())},
     };
     const QString script = QStringLiteral("subir_media.php");
-    auto handle = [this, password](const ServiceReply& reply) {
-        uploadReply(reply);
-        if (reply.ok() && reply.text == QLatin1String("1"))
-            avisero(password);
+    uploading_ = true;
+    auto handle = [this, password, registration = registration_,
+                   kind = state_.recordKind.value_or(QString()),
+                   code = state_.recordCode.value_or(QString())](const ServiceReply& reply) {
+        uploadReply(reply, password, kind, code, registration == registration_);
     };
     if (variant_.photo)
         uploadClient_->upload(script, fields, state_.photoFile.value_or(QString()), this, handle);
@@ -744,9 +766,24 @@ void ClockInScreen::subir_imagen(const QString& password)
         ctx_.service->request(script, fields, {}, this, handle);
 }
 
-void ClockInScreen::uploadReply(const ServiceReply& reply)
+void ClockInScreen::uploadReply(const ServiceReply& reply, const QString& password,
+                                const QString& recordKind, const QString& recordCode, bool current)
 {
+    uploading_ = false;
     ctx_.overlay->dismiss();
+    if (!current) {
+        // A newer registration started after the overlay was closed early: this reply only
+        // reports how the earlier one ended and leaves the newer one alone.
+        const bool stored = reply.ok() && reply.text == QLatin1String("1");
+        if (stored)
+            avisero(password, recordCode);
+        mensaje_final(stored ? QStringLiteral("Tu ") + recordKind +
+                                   QStringLiteral(" se registró correctamente")
+                      : reply.ok()     ? reply.text
+                      : variant_.photo ? variant_.uploadFailurePrefix + reply.error
+                                       : reply.shownText());
+        return;
+    }
     if (!reply.ok()) {
         qDebug().noquote() << "Error al subir el registro:" << reply.error;
         if (variant_.photo) {
@@ -762,11 +799,13 @@ void ClockInScreen::uploadReply(const ServiceReply& reply)
     }
     qDebug().noquote() << "Respuesta:" << reply.text;
     passwordField_->clear();
-    if (reply.text == QLatin1String("1"))
-        mensaje_final(QStringLiteral("Tu ") + state_.recordKind.value_or(QString()) +
+    if (reply.text == QLatin1String("1")) {
+        avisero(password, recordCode); // the notice is fetched while the message shows
+        mensaje_final(QStringLiteral("Tu ") + recordKind +
                       QStringLiteral(" se registró correctamente"));
-    else
+    } else {
         mensaje_final(reply.text);
+    }
     if (variant_.photo)
         resetCameraAndPhoto();
     else
@@ -780,25 +819,34 @@ void ClockInScreen::resetCameraAndPhoto()
         inicio();
         QPixmapCache::clear();
         ctx_.images->clearCache();
-        deletePhotoFile();
+        if (const QString error = deletePhotoFile(); !error.isEmpty()) {
+            mensaje_final(error);
+            if (QWidget* focused = QApplication::focusWidget())
+                focused->clearFocus();
+        }
         state_.photoFile.reset();
         refresh();
         endRegistration();
     });
 }
 
-void ClockInScreen::deletePhotoFile()
+QString ClockInScreen::deletePhotoFile()
 {
-    if (state_.photoFile && QFile::exists(*state_.photoFile) && !QFile::remove(*state_.photoFile))
-        qDebug().noquote() << "No se pudo borrar la foto" << *state_.photoFile;
+    if (!state_.photoFile || !QFile::exists(*state_.photoFile))
+        return {};
+    QFile file(*state_.photoFile);
+    if (file.remove())
+        return {};
+    qDebug().noquote() << "No se pudo borrar la foto" << *state_.photoFile << file.errorString();
+    return file.errorString();
 }
 
-void ClockInScreen::avisero(const QString& password)
+void ClockInScreen::avisero(const QString& password, std::optional<QString> recordCode)
 {
     const FormFields fields = {
         {QStringLiteral("usuario"), state_.companyUser.value_or(QString())},
         {QStringLiteral("passtra"), password},
-        {QStringLiteral("es"), state_.recordCode.value_or(QString())},
+        {QStringLiteral("es"), recordCode.value_or(state_.recordCode.value_or(QString()))},
     };
     ctx_.service->request(
         QStringLiteral("avisero.php"), fields, {}, this, [this](const ServiceReply& reply) {
@@ -827,7 +875,7 @@ void ClockInScreen::avisero(const QString& password)
             }
             const QJsonObject notice = json.object();
             const QJsonValue respuesta = notice.value(QStringLiteral("respuesta"));
-            qDebug().noquote() << "respuesta:" << respuesta.toVariant().toString();
+            qDebug().noquote() << respuesta.toVariant().toString();
             if (!respuesta.isString() || respuesta.toString() != QLatin1String("1"))
                 return;
             auto member = [&notice](const char* key) {

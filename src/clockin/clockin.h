@@ -95,7 +95,8 @@ public:
     void foto(const QString& recordKind, const QString& password);
     void enviar_registro(const QString& password, const QString& name, const QString& recordKind);
     void subir_imagen(const QString& password);
-    void avisero(const QString& password);
+    // The notice of the registration just stored; its record code is the screen's unless given.
+    void avisero(const QString& password, std::optional<QString> recordCode = std::nullopt);
     void mensaje_final(const QString& text);
     void mostrar_loading();
     void switchCamera();
@@ -113,9 +114,16 @@ private:
     void releaseCamera(std::function<void()> done);
     void openCamera(std::function<void()> done);
     void workerReply(const ServiceReply& reply, const QString& password, const QString& kind);
-    void uploadReply(const ServiceReply& reply);
+    void uploadReply(const ServiceReply& reply, const QString& password, const QString& recordKind,
+                     const QString& recordCode, bool current);
     void resetCameraAndPhoto();
-    void deletePhotoFile();
+    // Deletes the photo file; the file system's description of a failure, or "".
+    QString deletePhotoFile();
+    void beginRegistration()
+    {
+        busy_ = true;
+        ++registration_;
+    }
     void endRegistration() { busy_ = false; }
 
     AppContext& ctx_;
@@ -124,6 +132,9 @@ private:
     Diseno* design_;
     std::unique_ptr<UploadClient> uploadClient_;
     bool busy_ = false;
+    int registration_ = 0;                   // counts the registrations started on this screen
+    bool uploading_ = false;                 // an upload is waiting for its reply
+    QPointer<CameraController> photoCamera_; // the camera taking the photo of a registration
     QPointer<DialogBox> confirmation_;
     std::optional<QString> shownPhoto_; // the photo file the preview box was last given
 

@@ -9,8 +9,19 @@ QtLifecycle::QtLifecycle(QObject* parent)
 {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) { emit stateChanged(stateFor(state)); });
+                &QtLifecycle::applicationStateChanged);
     }
+}
+
+void QtLifecycle::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive) {
+        const bool returning = wasActive_;
+        wasActive_ = true;
+        if (!returning)
+            return;
+    }
+    emit stateChanged(stateFor(state));
 }
 
 void QtLifecycle::requestExit()

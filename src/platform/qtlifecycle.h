@@ -13,6 +13,13 @@ public:
     void requestExit() override;
 
     static State stateFor(Qt::ApplicationState state);
+
+    // What the application object reports, as the lifecycle sees it: the first activation at
+    // start is not a return to the foreground and is not passed on.
+    void applicationStateChanged(Qt::ApplicationState state);
+
+private:
+    bool wasActive_ = false;
 };
 
 } // namespace vt

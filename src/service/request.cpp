@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <charconv>
@@ -269,11 +270,19 @@ void UploadClient::upload(const QString& script, const FormFields& parts, const 
                                  << "+ file";
 
     auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    auto* file = new QFile(filePath, multiPart);
-    if (!file->open(QIODevice::ReadOnly)) {
+    // The part streams a private copy of the file, so the file itself may be replaced (the next
+    // photo bears the same name) while a slow upload is still under way.
+    QFile source(filePath);
+    auto* file = new QTemporaryFile(multiPart);
+    QString error;
+    if (!source.open(QIODevice::ReadOnly))
+        error = source.errorString();
+    else if (!file->open() || file->write(source.readAll()) != source.size() || !file->seek(0))
+        error = file->errorString();
+    if (!error.isEmpty()) {
         ServiceReply result;
         result.status = ServiceReply::Status::Failed;
-        result.error = file->errorString();
+        result.error = error;
         delete multiPart;
         qCDebug(lcService).noquote() << script << "failed:" << result.error;
         deliver(receiver, std::move(done), std::move(result));
@@ -295,7 +304,7 @@ void UploadClient::upload(const QString& script, const FormFields& parts, const 
         QString(QLatin1String("form-data; name=\"file\"; filename=") + quotedParameter(fileName)));
     filePart.setHeader(QNetworkRequest::ContentTypeHeader,
                        QByteArrayLiteral("application/octet-stream"));
-    // Streamed from the open file: the multipart device reads it in pieces and knows its size.
+    // Streamed from disk: the multipart device reads it in pieces and knows its size.
     filePart.setBodyDevice(file);
     multiPart->append(filePart);
 

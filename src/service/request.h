@@ -77,8 +77,9 @@ public:
     explicit UploadClient(QUrl base, QObject* parent = nullptr);
     ~UploadClient() override;
 
-    // Text parts in order, then a "file" part (application/octet-stream) streamed from
-    // filePath, named after the text after its last "/". A file that cannot be opened fails with
+    // Text parts in order, then a "file" part (application/octet-stream) streamed from a private
+    // copy of filePath (the file itself may be replaced meanwhile), named after the text after
+    // its last "/". A file that cannot be opened fails with
     // the file system's description and sends nothing. Callbacks as for ServiceClient.
     void upload(const QString& script, const FormFields& parts, const QString& filePath,
                 QObject* context, std::function<void(const ServiceReply&)> done);

@@ -120,6 +120,7 @@ QLabel* band(const QString& text, const QColor& background, const QColor& textCo
              QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(rregular(18));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -371,6 +371,70 @@ private slots:
         QVERIFY(server.requestsFor(kNotice).isEmpty());
     }
 
+    void aNewPhotoAfterAFailedUploadIsShown()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.once(kUpload, Behaviour::reply("fallo", "text/plain", 503));
+        server.on(kUpload, Behaviour::reply("1"));
+        server.on(kNotice, Behaviour::reply(noticeJson("0"), "application/json"));
+        Rig rig(server.baseUrl());
+        rig.fakes.camera.pictureFormat = "PNG";
+        QVERIFY(rig.openReady());
+        for (int shot = 1; shot <= 2; ++shot) {
+            rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+            QVERIFY(rig.waitForConfirmation());
+            QTRY_COMPARE(rig.screen->previewBox()->showing(), PreviewBox::Showing::Photo);
+            const QImage shown = rig.screen->previewBox()->shownPhoto();
+            QCOMPARE(shown.pixelColor(shown.width() - 2, shown.height() - 2).rgb(),
+                     FakeCameraLayer::shotColour(shot).rgb());
+            QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+            QTRY_VERIFY(!rig.terminal->topMessage().isEmpty());
+            QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        }
+    }
+
+    // The upload has no time limit. Once the worker closes its overlay, the terminal takes the
+    // next registration; the late reply of the first one reports it without touching the next.
+    void closingTheOverlayOfAStalledUploadFreesTheTerminal()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        Behaviour late = Behaviour::reply("1");
+        late.delayMs = 400;
+        server.once(kUpload, late);
+        server.on(kUpload, Behaviour::reply("1"));
+        server.on(kNotice, Behaviour::reply(noticeJson("0"), "application/json"));
+        Rig rig(server.baseUrl());
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1111"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.overlay()->isShown());
+        QTest::mouseClick(rig.overlay(), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!rig.overlay()->isShown());
+        QVERIFY(!rig.screen->registrationUnderWay());
+
+        rig.press(QStringLiteral("Salida"), QStringLiteral("2222"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.confirmationText().endsWith(QStringLiteral("Salida")));
+        // The first registration's reply arrives above the second one's question.
+        QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
+        QCOMPARE(rig.screen->passwordField()->text(), QStringLiteral("2222"));
+        QVERIFY(rig.screen->state().photoFile);
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.waitForMessage(QStringLiteral("Tu Salida se registró correctamente")));
+        QVERIFY(rig.screen->passwordField()->text().isEmpty());
+        const QList<ReceivedRequest> uploads = server.requestsFor(kUpload);
+        QCOMPARE(uploads.size(), 2);
+        QCOMPARE(uploads.at(0).part("value6")->body, QByteArray("1111"));
+        QCOMPARE(uploads.at(1).part("value6")->body, QByteArray("2222"));
+        QCOMPARE(server.requestsFor(kNotice).value(0).field("es"), QStringLiteral("1"));
+    }
+
     void uploadSendsEveryPartInOrder()
     {
         ScriptedServer server;

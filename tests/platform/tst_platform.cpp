@@ -48,6 +48,7 @@ private slots:
     void urlOpenerRefusesAllButWebAddresses();
     void lifecycleStates_data();
     void lifecycleStates();
+    void firstActivationIsNotAReturn();
 
     void cameraLayerWithoutCameras();
     void platformPointsAtItsLayers();
@@ -422,6 +423,20 @@ void TstPlatform::lifecycleStates()
     QFETCH(Qt::ApplicationState, qt);
     QFETCH(Lifecycle::State, state);
     QCOMPARE(QtLifecycle::stateFor(qt), state);
+}
+
+void TstPlatform::firstActivationIsNotAReturn()
+{
+    QtLifecycle lifecycle;
+    QList<Lifecycle::State> seen;
+    connect(&lifecycle, &Lifecycle::stateChanged, this,
+            [&seen](Lifecycle::State state) { seen.append(state); });
+    lifecycle.applicationStateChanged(Qt::ApplicationActive); // the window shows at start
+    QVERIFY(seen.isEmpty());
+    lifecycle.applicationStateChanged(Qt::ApplicationInactive);
+    lifecycle.applicationStateChanged(Qt::ApplicationActive); // back from another window
+    QCOMPARE(seen,
+             (QList<Lifecycle::State>{Lifecycle::State::Inactive, Lifecycle::State::Resumed}));
 }
 
 // --- camera ------------------------------------------------------------------------------------
