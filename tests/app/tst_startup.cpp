@@ -4,11 +4,18 @@
 #include "clockin/clockin.h"
 #include "info/beneficios.h"
 #include "platform/backends.h"
+#include "platform/qtcamera.h"
+#include "platform/qtgeolocation.h"
+#include "platform/qtpermissions.h"
+#include "platform/qtshell.h"
 #include "setup/home.h"
 #include "support/console.h"
 #include "support/fakes.h"
 #include "support/harness.h"
 
+#include <QLineEdit>
+#include <QMediaDevices>
+#include <QPushButton>
 #include <QTest>
 
 using namespace vt;
@@ -45,9 +52,12 @@ private slots:
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("screenClass");
-        QTest::newRow("/home") << "/home" << "vt::Home";
-        QTest::newRow("/completo") << "/completo" << "vt::Completo";
-        QTest::newRow("/beneficios") << "/beneficios" << "vt::Beneficios";
+        QTest::newRow("/home") << "/home"
+                               << "vt::Home";
+        QTest::newRow("/completo") << "/completo"
+                                   << "vt::Completo";
+        QTest::newRow("/beneficios") << "/beneficios"
+                                     << "vt::Beneficios";
     }
 
     void namedRoutesBuildANewScreenEachTime()
@@ -62,6 +72,36 @@ private slots:
         QVERIFY(first != second);
         QCOMPARE(QString::fromLatin1(first->metaObject()->className()), screenClass);
         QCOMPARE(terminal.navigator()->names(), (QStringList{route, route}));
+    }
+
+    // The demo's road on a machine without a camera, with the real platform layers: the
+    // clock-in screen reads the fixed position, shows the two buttons and says there is no camera.
+    void clockInWithTheRealLayersAndNoCamera()
+    {
+        if (!QMediaDevices::videoInputs().isEmpty())
+            QSKIP("This machine has a camera.");
+        storeSettings({{"usuario", "empresa-demo"},
+                       {"tipo_checador", "1"},
+                       {"sucursal", ""},
+                       {"nsucursal", "Ninguna"}});
+        QtCameraLayer camera;
+        QtGeolocation geolocation(QStringLiteral("-34.6037,-58.3816"));
+        QtPermissionLayer permissions;
+        QtShell shell;
+        FakeLifecycle lifecycle;
+        Platform platform{&camera, &geolocation, &permissions, &lifecycle, nullptr, &shell};
+        TestTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9")), platform);
+        terminal.start();
+        QTRY_COMPARE(terminal.navigator()->names(), QStringList{QStringLiteral("/completo")});
+        auto* screen = terminal.top<Completo>();
+        QVERIFY(screen);
+        QTRY_COMPARE(terminal.topMessage(),
+                     QStringLiteral("No se encontraron cámaras disponibles."));
+        QVERIFY(screen->state().located);
+        QCOMPARE(screen->state().latitude.value_or(0), -34.6037);
+        QVERIFY(terminal.clickDialogButton(QStringLiteral("Aceptar")));
+        QTRY_VERIFY(screen->entradaButton()->isVisible());
+        QVERIFY(screen->salidaButton()->isVisible());
     }
 };
 
