@@ -83,18 +83,18 @@ Menu::Menu(AppContext& context, Diseno* design, QWidget* parent)
     layout->addWidget(line(kHeaderLine, 4, this));
     layout->addWidget(line(kDivider, 1, this));
 
-    struct Spec {
+    struct EntryLook {
         QString text;
         QString icon;
         QColor colour;
     };
-    const Spec specs[] = {
+    const EntryLook looks[] = {
         {historia, style::icon::calendar, kEntryText},
         {privacidad, style::icon::lock, kEntryText},
         {cerrarSesion, style::icon::close, kSignOutRed},
     };
-    for (const Spec& spec : specs) {
-        auto* button = new QPushButton(glyph(spec.icon, spec.colour, kIconSize), spec.text, this);
+    for (const EntryLook& look : looks) {
+        auto* button = new QPushButton(glyph(look.icon, look.colour, kIconSize), look.text, this);
         button->setObjectName(QStringLiteral("menuEntry"));
         button->setIconSize(QSize(kIconSize + kIconGap, kIconSize));
         button->setFont(style::rregular(16));
@@ -104,7 +104,7 @@ Menu::Menu(AppContext& context, Diseno* design, QWidget* parent)
             QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                            " border-bottom: 1px solid %3; text-align: left; padding: 0 16px; }"
                            "QPushButton:pressed { background: %4; }")
-                .arg(style::rgba(kEntryBackground), style::rgba(spec.colour), style::rgba(kDivider),
+                .arg(style::rgba(kEntryBackground), style::rgba(look.colour), style::rgba(kDivider),
                      style::rgba(kEntryBackground.darker(110))));
         layout->addWidget(button);
         entries_.append(button);

@@ -37,15 +37,15 @@ DialogBox::DialogBox(const QString& title, QWidget* content, const QList<DialogB
     }
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    for (const DialogButton& spec : buttons) {
-        auto* button = new QPushButton(spec.text, this);
+    for (const DialogButton& definition : buttons) {
+        auto* button = new QPushButton(definition.text, this);
         button->setFont(style::rregular(15));
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(
             QStringLiteral("QPushButton { color: #1565c0; background: transparent; border: none;"
                            " padding: 8px 12px; }"
                            "QPushButton:pressed { background: rgba(21,101,192,40); }"));
-        connect(button, &QPushButton::clicked, this, [onClick = spec.onClick] {
+        connect(button, &QPushButton::clicked, this, [onClick = definition.onClick] {
             if (onClick)
                 onClick();
         });
