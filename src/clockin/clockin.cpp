@@ -608,7 +608,8 @@ void ClockInScreen::foto(const QString& recordKind, const QString& password)
 
     if (!variant_.photo) {
         beginRegistration();
-        mostrar_loading();
+        if (variant_.overlayDuringWorkerCheck)
+            mostrar_loading();
         sendCheck();
         return;
     }
