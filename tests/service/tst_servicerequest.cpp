@@ -1,3 +1,4 @@
+#include "recorder.h"
 #include "service/request.h"
 #include "support/scriptedserver.h"
 
@@ -41,17 +42,6 @@ Behaviour delayed(Behaviour behaviour, int delayMs)
     behaviour.delayMs = delayMs;
     return behaviour;
 }
-
-// Collects the replies of one client; the context is what the callbacks are tied to.
-struct Recorder {
-    QObject context;
-    QList<ServiceReply> replies;
-
-    std::function<void(const ServiceReply&)> callback()
-    {
-        return [this](const ServiceReply& reply) { replies << reply; };
-    }
-};
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "recorder.h"
 #include "service/request.h"
 #include "support/scriptedserver.h"
 
@@ -33,16 +34,6 @@ QByteArray photoBytes()
         bytes += char((i * 7919) & 0xff);
     return bytes;
 }
-
-struct Recorder {
-    QObject context;
-    QList<ServiceReply> replies;
-
-    std::function<void(const ServiceReply&)> callback()
-    {
-        return [this](const ServiceReply& reply) { replies << reply; };
-    }
-};
 
 } // namespace
 
