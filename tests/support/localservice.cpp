@@ -9,6 +9,11 @@
 #include <QSqlRecord>
 #include <QUuid>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 namespace vt::testing {
 
 namespace {
@@ -48,6 +53,10 @@ bool LocalService::start(const QStringList& extraArgs)
     m_process = std::make_unique<QProcess>();
     // The request log goes to the test's own console; stdout carries the start-up lines.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+    // A test that crashes or times out must not leave its service running.
+    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     QStringList args = {QStringLiteral("--data"), m_dir->path(), QStringLiteral("--seed-demo"),
                         QStringLiteral("--port"), QStringLiteral("0")};
     args += extraArgs;
