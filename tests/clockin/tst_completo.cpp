@@ -129,6 +129,12 @@ Timings serviceTimings()
     return timings;
 }
 
+// The bottom-right quarter of a fake camera's picture carries the shot's own colour.
+QRgb shotColourOf(const QImage& photo)
+{
+    return photo.pixelColor(photo.width() - 2, photo.height() - 2).rgb();
+}
+
 QString photoPath()
 {
     return QDir::tempPath() + QStringLiteral("/captura.png");
@@ -337,13 +343,10 @@ private slots:
             rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
             QVERIFY(rig.waitForConfirmation());
             QTRY_COMPARE(rig.screen->previewBox()->showing(), PreviewBox::Showing::Photo);
-            const QImage shown = rig.screen->previewBox()->shownPhoto();
-            // The bottom-right quarter carries the shot's own colour.
-            QCOMPARE(shown.pixelColor(shown.width() - 2, shown.height() - 2).rgb(),
+            QCOMPARE(shotColourOf(rig.screen->previewBox()->shownPhoto()),
                      FakeCameraLayer::shotColour(shot).rgb());
             auto* photo = rig.terminal->topDialog()->findChild<QLabel*>("confirmationPhoto");
-            const QImage small = photo->pixmap().toImage();
-            QCOMPARE(small.pixelColor(small.width() - 2, small.height() - 2).rgb(),
+            QCOMPARE(shotColourOf(photo->pixmap().toImage()),
                      FakeCameraLayer::shotColour(shot).rgb());
             QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
         }
@@ -386,8 +389,7 @@ private slots:
             rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
             QVERIFY(rig.waitForConfirmation());
             QTRY_COMPARE(rig.screen->previewBox()->showing(), PreviewBox::Showing::Photo);
-            const QImage shown = rig.screen->previewBox()->shownPhoto();
-            QCOMPARE(shown.pixelColor(shown.width() - 2, shown.height() - 2).rgb(),
+            QCOMPARE(shotColourOf(rig.screen->previewBox()->shownPhoto()),
                      FakeCameraLayer::shotColour(shot).rgb());
             QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
             QTRY_VERIFY(!rig.terminal->topMessage().isEmpty());

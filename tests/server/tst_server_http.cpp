@@ -3,6 +3,7 @@
 // differences of the history, and passwords that never reach the console.
 
 #include "support/localservice.h"
+#include "support/pictures.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -101,13 +102,7 @@ QByteArray rawPost(const QString& path, const QByteArray& contentType, const QBy
 
 QByteArray pngBytes(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(0x18, 0xc2, 0xb2));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vt::testing::pngBytes(QSize(width, height), QColor(0x18, 0xc2, 0xb2));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Images from packaged files and network addresses: at once, cached, or an empty place.
+#include "support/pictures.h"
 #include "support/scriptedserver.h"
 #include "ui/images.h"
 
@@ -18,13 +19,7 @@ namespace {
 
 QByteArray pngBytes(QSize size)
 {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(QColor(10, 200, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vt::testing::pngBytes(size, QColor(10, 200, 30));
 }
 
 quint16 closedPort()

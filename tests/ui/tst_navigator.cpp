@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "service/request.h"
 #include "support/harness.h"
+#include "support/pictures.h"
 #include "support/scriptedserver.h"
 #include "ui/images.h"
 #include "ui/navigator.h"
@@ -99,13 +100,7 @@ int darkest(const QImage& image, const QRect& area)
 
 QByteArray pngBytes()
 {
-    QImage image(8, 4, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vt::testing::pngBytes(QSize(8, 4), Qt::red);
 }
 
 } // namespace
