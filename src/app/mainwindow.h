@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/style.h"
 #include <QWidget>
 
 namespace vt {
@@ -10,7 +11,7 @@ class OverlayHost;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QSize windowSize{950, 750};
+    static constexpr QSize windowSize{style::windowWidth, style::windowHeight};
 
     explicit MainWindow(QWidget* parent = nullptr);
     Navigator* navigator() const { return navigator_; }

@@ -1,6 +1,7 @@
 #include "app/terminal.h"
 
 #include "clockin/clockin.h"
+#include "common/routes.h"
 #include "info/beneficios.h"
 #include "setup/home.h"
 
@@ -9,9 +10,12 @@ namespace vt {
 QHash<QString, std::function<QWidget*()>> routeTable(AppContext& context)
 {
     QHash<QString, std::function<QWidget*()>> table;
-    table.insert(QStringLiteral("/home"), [&context] { return new Home(context); });
-    table.insert(QStringLiteral("/completo"), [&context] { return new Completo(context); });
-    table.insert(QStringLiteral("/beneficios"), [&context] { return new Beneficios(context); });
+    table.insert(routes::home, [&context] { return new Home(context); });
+    table.insert(routes::completo, [&context] { return new Completo(context); });
+    table.insert(routes::sinFoto, [&context] { return new SinFoto(context); });
+    table.insert(routes::sinUbicacion, [&context] { return new SinUbicacion(context); });
+    table.insert(routes::sinNada, [&context] { return new SinNada(context); });
+    table.insert(routes::beneficios, [&context] { return new Beneficios(context); });
     return table;
 }
 

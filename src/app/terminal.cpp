@@ -1,5 +1,7 @@
 #include "app/terminal.h"
 
+#include "common/routes.h"
+
 #include "app/mainwindow.h"
 #include "buildconfig.h"
 #include "service/request.h"
@@ -46,7 +48,7 @@ Terminal::~Terminal()
 
 void Terminal::start()
 {
-    window_->navigator()->replaceAllNamed(QStringLiteral("/home"));
+    window_->navigator()->replaceAllNamed(routes::home);
 }
 
 } // namespace vt

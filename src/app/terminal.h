@@ -1,5 +1,5 @@
 #pragma once
-#include "app/context.h"
+#include "common/context.h"
 
 #include <QHash>
 #include <QString>

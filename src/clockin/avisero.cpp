@@ -1,6 +1,6 @@
 #include "clockin/avisero.h"
 
-#include "app/context.h"
+#include "common/context.h"
 #include "settings/diseno.h"
 #include "ui/appbar.h"
 #include "ui/navigator.h"

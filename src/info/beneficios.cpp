@@ -1,7 +1,7 @@
 #include "info/beneficios.h"
 
+#include "common/menu.h"
 #include "settings/diseno.h"
-#include "setup/menu.h"
 #include "ui/appbar.h"
 #include "ui/style.h"
 

@@ -1,5 +1,7 @@
 #include "platform/backends.h"
 
+#include "settings/store.h"
+
 #include <QCameraDevice>
 #include <QDebug>
 #include <QDir>
@@ -56,8 +58,8 @@ QString registerKeyValueStore()
 {
     // The same store as SettingsStore: without an organisation name QSettings reads and writes
     // nothing at all (and says AccessError).
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
-                       QStringLiteral("Velmora Team"));
+    const std::unique_ptr<QSettings> store = SettingsStore::openNative();
+    QSettings& settings = *store;
     switch (settings.status()) {
     case QSettings::NoError:
         break;

@@ -5,10 +5,14 @@
 
 namespace vt {
 
+std::unique_ptr<QSettings> SettingsStore::openNative()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("Velmora"), QStringLiteral("Velmora Team"));
+}
+
 SettingsStore::SettingsStore()
-    : SettingsStore(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                QStringLiteral("Velmora"),
-                                                QStringLiteral("Velmora Team")))
+    : SettingsStore(openNative())
 {
 }
 

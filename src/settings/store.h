@@ -29,7 +29,10 @@ inline const QString nsucursal = QStringLiteral("nsucursal");
 // never leaves a half-written store.
 class SettingsStore {
 public:
-    SettingsStore(); // organisation "Velmora", application "Velmora Team"
+    // The terminal's own store: organisation "Velmora", application "Velmora Team".
+    SettingsStore();
+    // A QSettings over that same store, for code that checks or clears it as a whole.
+    static std::unique_ptr<QSettings> openNative();
     explicit SettingsStore(std::unique_ptr<QSettings> settings);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;

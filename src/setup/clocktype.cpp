@@ -4,19 +4,6 @@
 
 namespace vt {
 
-std::optional<QString> routeForClockType(const QString& clockType)
-{
-    if (clockType == QLatin1String("1"))
-        return QStringLiteral("/completo");
-    if (clockType == QLatin1String("2"))
-        return QStringLiteral("/sinfoto");
-    if (clockType == QLatin1String("3"))
-        return QStringLiteral("/sinubicacion");
-    if (clockType == QLatin1String("4"))
-        return QStringLiteral("/sinnada");
-    return std::nullopt;
-}
-
 bool guardar_prefs_sucursales_configuracion(SettingsStore& store, const QString& clockType,
                                             const QString& branchId, const QString& branchName)
 {

@@ -6,10 +6,6 @@ namespace vt {
 
 class SettingsStore;
 
-// The clock-in route of a clock type: "1" "/completo", "2" "/sinfoto", "3" "/sinubicacion",
-// "4" "/sinnada"; nothing for any other text (the terminal stays where it is).
-std::optional<QString> routeForClockType(const QString& clockType);
-
 // guardar_prefs_sucursales_configuracion: writes "tipo_checador", "sucursal" and "nsucursal", in
 // this order, each write persisted before the next. The sign-in screen passes no branch name
 // (stored as ""); the branch selection passes the chosen entry's name. True when all three

@@ -1,11 +1,12 @@
 #include "setup/home.h"
 
-#include "app/requests.h"
+#include "common/requests.h"
+#include "common/routes.h"
+#include "common/spinner.h"
 #include "service/request.h"
 #include "settings/diseno.h"
 #include "settings/store.h"
 #include "setup/clocktype.h"
-#include "setup/spinner.h"
 #include "setup/sucursales.h"
 #include "ui/dialogs.h"
 #include "ui/images.h"
@@ -27,31 +28,12 @@
 
 namespace vt {
 
-namespace {
-
-void fillBackground(QWidget* widget, const QColor& colour)
-{
-    widget->setAutoFillBackground(true);
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, colour);
-    widget->setPalette(p);
-}
-} // namespace
-
-void mostrar_loading(OverlayHost* overlay)
-{
-    if (overlay)
-        overlay->mostrar_loading();
-}
-
 void ingresar(AppContext& context, const QString& password, const QString& companyId,
               QObject* receiver, std::function<void(const QString& reply)> done)
 {
-    mostrar_loading(context.overlay);
     const FormFields fields = {{QStringLiteral("pass"), password},
                                {QStringLiteral("idemp"), companyId}};
-    postDismissingOverlay(context, QStringLiteral("ingresar.php"), fields, receiver,
-                          std::move(done));
+    postUnderOverlay(context, QStringLiteral("ingresar.php"), fields, receiver, std::move(done));
 }
 
 bool guardar_preferencias(SettingsStore& store, const QString& companyId, const QStringList& fields)
@@ -74,7 +56,7 @@ Home::Home(AppContext& context, QWidget* parent)
     // The loading view: a centred progress indicator on a plain background.
     progressView_ = new QWidget(this);
     progressView_->setObjectName(QStringLiteral("homeProgress"));
-    fillBackground(progressView_, Qt::white);
+    style::fillBackground(progressView_, Qt::white);
     auto* progressLayout = new QVBoxLayout(progressView_);
     progressLayout->addWidget(new Spinner(progressView_), 0, Qt::AlignCenter);
 
@@ -92,7 +74,7 @@ Home::Home(AppContext& context, QWidget* parent)
     loginBox_ = new QWidget(content);
     loginBox_->setObjectName(QStringLiteral("loginImageBox"));
     loginBox_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    fillBackground(loginBox_, style::materialGreen);
+    style::fillBackground(loginBox_, style::materialGreen);
     auto* boxLayout = new QHBoxLayout(loginBox_);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     loginImage_ = new ImageView(context.images, 0, loginBox_);
@@ -138,9 +120,9 @@ QColor Home::pageColour() const
 void Home::applyDesign()
 {
     auto* scroll = static_cast<QScrollArea*>(form_);
-    fillBackground(scroll->viewport(), pageColour());
+    style::fillBackground(scroll->viewport(), pageColour());
     if (scroll->widget())
-        fillBackground(scroll->widget(), pageColour());
+        style::fillBackground(scroll->widget(), pageColour());
     style::setButtonColours(ingresarButton_, design_->buttonColor(), design_->buttonTextColor());
     loginImage_->setSource(design_->loginSource());
 }
@@ -150,7 +132,7 @@ void Home::ver_preferencias()
     const QString usuario = context_.store->text(keys::usuario);
     const QString clockType = context_.store->text(keys::tipoChecador);
     if (!usuario.isEmpty()) {
-        if (const auto route = routeForClockType(clockType))
+        if (const auto route = routes::forClockType(clockType))
             context_.navigator->replaceAllNamed(*route);
     }
     setLoading(false);
@@ -194,7 +176,7 @@ void Home::handleReply(const QString& companyId, const QString& reply)
         const QString branchList = fields.at(9);
         if (branchList.isEmpty()) {
             guardar_prefs_sucursales_configuracion(*context_.store, clockType, QString());
-            if (const auto route = routeForClockType(clockType))
+            if (const auto route = routes::forClockType(clockType))
                 context_.navigator->replaceAllNamed(*route);
         } else {
             abrir_sucursales(branchList.split(QStringLiteral("---"), Qt::KeepEmptyParts));

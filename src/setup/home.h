@@ -1,5 +1,5 @@
 #pragma once
-#include "app/context.h"
+#include "common/context.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -15,9 +15,6 @@ class Diseno;
 class ImageView;
 class OverlayHost;
 class SettingsStore;
-
-// The loading overlay of the sign-in request.
-void mostrar_loading(OverlayHost* overlay);
 
 // ingresar: the sign-in request. Shows the loading overlay, posts "pass" and "idemp" (in this
 // order) to ingresar.php and, with the overlay dismissed, gives `done` the reply text, "Connection

@@ -1,5 +1,6 @@
 #include "setup/sucursales.h"
 
+#include "common/routes.h"
 #include "settings/store.h"
 #include "setup/clocktype.h"
 #include "ui/appbar.h"
@@ -119,7 +120,7 @@ void Layout_Sucursales::choose(int position)
     }
     guardar_prefs_sucursales_configuracion(*context_.store, branch->clockType, branch->id,
                                            branch->name);
-    if (const auto route = routeForClockType(branch->clockType))
+    if (const auto route = routes::forClockType(branch->clockType))
         context_.navigator->replaceAllNamed(*route);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/style.h"
 #include <QColor>
 #include <QWidget>
 
@@ -32,7 +33,7 @@ public:
     QColor background() const { return background_; }
     QColor iconColour() const { return iconColour_; }
 
-    QSize sizeHint() const override { return {950, barHeight}; }
+    QSize sizeHint() const override { return {style::windowWidth, barHeight}; }
 
 signals:
     void leadingClicked();

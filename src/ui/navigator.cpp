@@ -1,5 +1,7 @@
 #include "ui/navigator.h"
 
+#include "ui/style.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QMouseEvent>
@@ -25,10 +27,7 @@ public:
     {
         screen->setParent(this);
         if (kind == RouteKind::Page || kind == RouteKind::FullscreenDialog) {
-            setAutoFillBackground(true);
-            QPalette p = palette();
-            p.setColor(QPalette::Window, Qt::white);
-            setPalette(p);
+            style::fillBackground(this, Qt::white);
         }
         setGeometry(navigator->rect());
         screen->show();

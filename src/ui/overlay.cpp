@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <QtMath>
+#include <algorithm>
+#include <utility>
 
 namespace vt {
 
@@ -30,23 +32,75 @@ OverlayHost::OverlayHost(QWidget* parent)
         parent->installEventFilter(this);
 }
 
-void OverlayHost::mostrar_loading()
+OverlayTicket::OverlayTicket(OverlayHost* host, quint64 id)
+    : host_(host)
+    , id_(id)
 {
-    ++shown_;
-    update_();
 }
 
-void OverlayHost::dismiss()
+OverlayTicket::OverlayTicket(OverlayTicket&& other) noexcept
+    : host_(std::move(other.host_))
+    , id_(std::exchange(other.id_, 0))
 {
-    if (shown_ == 0)
-        return;
-    --shown_;
+    other.host_.clear();
+}
+
+OverlayTicket& OverlayTicket::operator=(OverlayTicket&& other) noexcept
+{
+    if (this != &other) {
+        dismiss();
+        host_ = std::move(other.host_);
+        other.host_.clear();
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+OverlayTicket::~OverlayTicket()
+{
+    dismiss();
+}
+
+void OverlayTicket::dismiss()
+{
+    if (host_ && id_ != 0)
+        host_->dismiss(id_);
+    host_.clear();
+    id_ = 0;
+}
+
+bool OverlayTicket::isShown() const
+{
+    return host_ && id_ != 0 && host_->isShown(id_);
+}
+
+OverlayTicket OverlayHost::mostrar_loading(QObject* owner, std::function<void()> closedByTap)
+{
+    const quint64 id = nextId_++;
+    shown_.append({id, owner, owner != nullptr, std::move(closedByTap)});
     update_();
+    return OverlayTicket(this, id);
+}
+
+void OverlayHost::dismiss(quint64 id)
+{
+    for (qsizetype i = 0; i < shown_.size(); ++i) {
+        if (shown_.at(i).id == id) {
+            shown_.removeAt(i);
+            update_();
+            return;
+        }
+    }
+}
+
+bool OverlayHost::isShown(quint64 id) const
+{
+    return std::any_of(shown_.cbegin(), shown_.cend(), [id](const Shown& s) { return s.id == id; });
 }
 
 void OverlayHost::update_()
 {
-    const bool visible = shown_ > 0;
+    const bool visible = !shown_.isEmpty();
     if (visible == isVisible())
         return;
     if (visible) {
@@ -73,7 +127,7 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
-    if (shown_ > 0 && watched != this) {
+    if (!shown_.isEmpty() && watched != this) {
         // While shown, no keyboard input reaches the widgets of the window below, even one that
         // took the focus meanwhile (a route opened under the overlay).
         switch (event->type()) {
@@ -125,8 +179,14 @@ void OverlayHost::mousePressEvent(QMouseEvent* event)
     event->accept();
     const QPointF centre = QRectF(rect()).center();
     const QPointF d = event->position() - centre;
-    if (qSqrt(d.x() * d.x() + d.y() * d.y()) > circleDiameter / 2.0)
-        dismiss();
+    if (qSqrt(d.x() * d.x() + d.y() * d.y()) <= circleDiameter / 2.0 || shown_.isEmpty())
+        return;
+    // A tap on the dimmed area closes the most recent overlay; the work it covered goes on, and
+    // its owner is told.
+    const Shown closed = shown_.takeLast();
+    update_();
+    if (closed.closedByTap && (!closed.hasOwner || closed.owner))
+        closed.closedByTap();
 }
 
 void OverlayHost::keyPressEvent(QKeyEvent* event)

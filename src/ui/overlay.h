@@ -1,9 +1,38 @@
 #pragma once
+#include <QList>
+#include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QTimer;
 
 namespace vt {
+
+class OverlayHost;
+
+// The hold on one shown loading overlay. Only its ticket dismisses an overlay: explicitly, or at
+// the latest when the ticket is destroyed. Move-only; an empty (default or moved-from) ticket
+// holds nothing.
+class OverlayTicket {
+public:
+    OverlayTicket() = default;
+    OverlayTicket(OverlayTicket&& other) noexcept;
+    OverlayTicket& operator=(OverlayTicket&& other) noexcept;
+    OverlayTicket(const OverlayTicket&) = delete;
+    OverlayTicket& operator=(const OverlayTicket&) = delete;
+    ~OverlayTicket();
+
+    // Closes this ticket's overlay if it is still shown; nothing otherwise.
+    void dismiss();
+    // True while this ticket's overlay is shown (not dismissed, not closed by a tap).
+    bool isShown() const;
+
+private:
+    friend class OverlayHost;
+    OverlayTicket(OverlayHost* host, quint64 id);
+    QPointer<OverlayHost> host_;
+    quint64 id_ = 0;
+};
 
 // The loading overlay facility. It lives above every route of the main window: a dimmed window
 // with a white circle and a spinning activity indicator in the middle. Input below is blocked; a
@@ -13,12 +42,12 @@ class OverlayHost : public QWidget {
 public:
     explicit OverlayHost(QWidget* parent);
 
-    // mostrar_loading: shows one more overlay.
-    void mostrar_loading();
-    // Closes the most recent overlay still shown; nothing when none is shown.
-    void dismiss();
-    bool isShown() const { return shown_ > 0; }
-    int shownCount() const { return shown_; }
+    // mostrar_loading: shows one more overlay and hands back its ticket. When the worker closes
+    // it by tapping the dimmed area, `closedByTap` runs (while `owner` lives, if one is given).
+    [[nodiscard]] OverlayTicket mostrar_loading(QObject* owner = nullptr,
+                                                std::function<void()> closedByTap = {});
+    bool isShown() const { return !shown_.isEmpty(); }
+    int shownCount() const { return int(shown_.size()); }
 
     static constexpr int circleDiameter = 60;
     static constexpr int circleMargin = 5;
@@ -35,8 +64,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class OverlayTicket;
+    struct Shown {
+        quint64 id;
+        QPointer<QObject> owner;
+        bool hasOwner;
+        std::function<void()> closedByTap;
+    };
+    void dismiss(quint64 id);
+    bool isShown(quint64 id) const;
     void update_();
-    int shown_ = 0;
+    QList<Shown> shown_;
+    quint64 nextId_ = 1;
     int tick_ = 0;
     QTimer* spin_;
 };

@@ -82,10 +82,17 @@ QLabel* iconLabel(const QString& name, const QColor& colour, int pixelSize, QWid
     return label;
 }
 
-namespace {
-QIcon glyphIcon(const QString& name, const QColor& colour, int size)
+void fillBackground(QWidget* widget, const QColor& colour)
 {
-    QPixmap pm(size * 2, size * 2);
+    widget->setAutoFillBackground(true);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, colour);
+    widget->setPalette(p);
+}
+
+QIcon glyphIcon(const QString& name, const QColor& colour, int size, int trailingGap)
+{
+    QPixmap pm((size + trailingGap) * 2, size * 2);
     pm.setDevicePixelRatio(2);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -94,7 +101,6 @@ QIcon glyphIcon(const QString& name, const QColor& colour, int size)
     p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, name);
     return QIcon(pm);
 }
-} // namespace
 
 QLineEdit* formField(const QString& hint, const QString& iconName, bool obscured, QWidget* parent,
                      bool squareCorners)

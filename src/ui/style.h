@@ -4,6 +4,7 @@
 #include <QString>
 
 class QGridLayout;
+class QIcon;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -48,6 +49,17 @@ inline const QColor fieldBorder = QColor::fromRgba(0xFFCCCCCC);
 inline const QColor materialGreen = QColor::fromRgba(0xFF4CAF50);
 
 QString rgba(const QColor& c); // "rgba(r,g,b,a)" for style sheets
+
+// The fixed size of the terminal's one window.
+inline constexpr int windowWidth = 950;
+inline constexpr int windowHeight = 750;
+
+// Fills the widget's background with a solid colour.
+void fillBackground(QWidget* widget, const QColor& colour);
+
+// One icon of the icon font as an icon `size` pixels square, followed by `trailingGap` pixels of
+// empty space.
+QIcon glyphIcon(const QString& name, const QColor& colour, int size, int trailingGap = 0);
 
 // A label drawing one icon of the icon font.
 QLabel* iconLabel(const QString& name, const QColor& colour, int pixelSize,

@@ -87,7 +87,7 @@ void TestMainWindow::prepare()
 
     // The stack and the overlay cover the whole window.
     QCOMPARE(window.navigator()->geometry(), window.rect());
-    window.overlay()->mostrar_loading();
+    const vt::OverlayTicket ticket = window.overlay()->mostrar_loading();
     QCOMPARE(window.overlay()->geometry(), window.rect());
 
     // Preparing a window that is already shown gives the same result.

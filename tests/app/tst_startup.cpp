@@ -1,7 +1,9 @@
 // Start-up: a failing platform back-end is reported and the terminal still opens on "/home";
 // every named route builds a new screen each time it is opened.
 #include "app/terminal.h"
+#include "clockin/camerasession.h"
 #include "clockin/clockin.h"
+#include "clockin/locationstep.h"
 #include "info/beneficios.h"
 #include "platform/backends.h"
 #include "platform/qtcamera.h"
@@ -97,8 +99,8 @@ private slots:
         QVERIFY(screen);
         QTRY_COMPARE(terminal.topMessage(),
                      QStringLiteral("No se encontraron cámaras disponibles."));
-        QVERIFY(screen->state().located);
-        QCOMPARE(screen->state().latitude.value_or(0), -34.6037);
+        QVERIFY(screen->location()->located());
+        QCOMPARE(screen->location()->latitude().value_or(0), -34.6037);
         QVERIFY(terminal.clickDialogButton(QStringLiteral("Aceptar")));
         QTRY_VERIFY(screen->entradaButton()->isVisible());
         QVERIFY(screen->salidaButton()->isVisible());

@@ -1,11 +1,6 @@
 // The full clock-in screen driven through its widgets, with fake camera and location layers,
 // against the local service (real paths) or a scripted server (faults).
-#include "clockin/avisero.h"
-#include "clockin/clockin.h"
-#include "clockin/previewbox.h"
-#include "support/console.h"
-#include "support/fakes.h"
-#include "support/harness.h"
+#include "clockinrig.h"
 #include "support/localservice.h"
 #include "support/scriptedserver.h"
 
@@ -20,127 +15,6 @@
 
 using namespace vt;
 using namespace vt::testing;
-
-namespace {
-
-// What the terminal writes to the debug console from here on.
-struct ConsoleLog {
-    ConsoleLog()
-    {
-        captureConsole();
-        consoleLines().clear();
-    }
-    bool has(const QString& line) const { return consoleCount(line) > 0; }
-    int count(const QString& line) const { return consoleCount(line); }
-};
-
-const QString kWorkerCheck = QStringLiteral("confirmar_trabajador.php");
-const QString kUpload = QStringLiteral("subir_media.php");
-const QString kNotice = QStringLiteral("avisero.php");
-
-QByteArray noticeJson(const QByteArray& respuesta = "1")
-{
-    return "{\"respuesta\":\"" + respuesta +
-           "\",\"titulo\":\"Aviso\",\"coltit\":\"#ffffff\",\"fondotit\":\"033f75\","
-           "\"mensaje\":\"<p>Hola <b>equipo</b></p>\"}";
-}
-
-// One clock-in screen in a whole terminal.
-struct Rig {
-    FakePlatform fakes;
-    std::unique_ptr<TestTerminal> terminal;
-    QPointer<Completo> screen;
-
-    explicit Rig(const QUrl& base, const QMap<QString, QString>& stored = {}, int cameras = 1,
-                 Timings timings = fastTimings())
-    {
-        clearStoredSettings();
-        QMap<QString, QString> settings{{QStringLiteral("usuario"), QStringLiteral("empresa-demo")},
-                                        {QStringLiteral("tipo_checador"), QStringLiteral("1")},
-                                        {QStringLiteral("sucursal"), QString()},
-                                        {QStringLiteral("nsucursal"), QStringLiteral("Ninguna")}};
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-            settings.insert(it.key(), it.value());
-        storeSettings(settings);
-        for (int i = 1; i <= cameras; ++i)
-            fakes.camera.addCamera(QStringLiteral("Cámara %1").arg(i));
-        terminal = std::make_unique<TestTerminal>(base, fakes.platform(), timings);
-        terminal->window()->prepare();
-    }
-
-    // Opens "/completo" as the only route.
-    void open()
-    {
-        terminal->navigator()->replaceAllNamed(QStringLiteral("/completo"));
-        screen = terminal->top<Completo>();
-    }
-
-    // Opens the screen and waits until it can take a registration.
-    bool openReady()
-    {
-        open();
-        if (!screen)
-            return false;
-        return QTest::qWaitFor([this] {
-            return !screen->state().loading && screen->state().located && screen->state().camera &&
-                   screen->state().camera->isInitialized();
-        });
-    }
-
-    Navigator* nav() const { return terminal->navigator(); }
-    OverlayHost* overlay() const { return terminal->overlay(); }
-
-    void press(const QString& kind, const QString& password)
-    {
-        QLineEdit* field = screen->passwordField();
-        field->clear();
-        QTest::keyClicks(field, password);
-        QTest::mouseClick(kind == QLatin1String("Entrada") ? screen->entradaButton()
-                                                           : screen->salidaButton(),
-                          Qt::LeftButton);
-    }
-
-    QString confirmationText() const
-    {
-        DialogBox* dialog = terminal->topDialog();
-        auto* label =
-            dialog ? dialog->findChild<QLabel*>(QStringLiteral("confirmationText")) : nullptr;
-        return label ? label->text() : QString();
-    }
-
-    bool waitForConfirmation() const
-    {
-        return QTest::qWaitFor([this] { return !confirmationText().isEmpty(); });
-    }
-
-    bool waitForMessage(const QString& text) const
-    {
-        return QTest::qWaitFor([this, text] { return terminal->topMessage() == text; });
-    }
-
-    Avisero* topBoard() const { return terminal->top<Avisero>(); }
-};
-
-// The local service checks passwords with a deliberately slow hash: give it time.
-Timings serviceTimings()
-{
-    Timings timings = fastTimings();
-    timings.requestTimeout = std::chrono::milliseconds(15000);
-    return timings;
-}
-
-// The bottom-right quarter of a fake camera's picture carries the shot's own colour.
-QRgb shotColourOf(const QImage& photo)
-{
-    return photo.pixelColor(photo.width() - 2, photo.height() - 2).rgb();
-}
-
-QString photoPath()
-{
-    return QDir::tempPath() + QStringLiteral("/captura.png");
-}
-
-} // namespace
 
 class TestCompleto : public QObject {
     Q_OBJECT
@@ -277,7 +151,7 @@ private slots:
         else
             b = Behaviour::reply(behaviour == 2 ? "1" : "Clave##no##valida");
         server.on(kWorkerCheck, b);
-        Rig rig(server.baseUrl());
+        Rig rig(server.baseUrl(), {}, 1, behaviour == 0 ? timeoutTimings() : fastTimings());
         QVERIFY(rig.openReady());
         rig.press(QStringLiteral("Salida"), QStringLiteral("4321"));
         QVERIFY(rig.waitForMessage(message));
@@ -327,7 +201,7 @@ private slots:
         QVERIFY(!rig.screen->state().photoFile);
         QVERIFY(rig.screen->passwordField()->text().isEmpty());
         QCOMPARE(rig.screen->previewBox()->showing(), PreviewBox::Showing::Live);
-        QVERIFY(rig.screen->state().camera->isInitialized());
+        QVERIFY(rig.screen->cameraSession()->camera()->isInitialized());
         QVERIFY(server.requestsFor(kUpload).isEmpty());
     }
 
@@ -451,10 +325,10 @@ private slots:
         // A position read after the press is not used by this registration.
         rig.fakes.geolocation.position = {1, 1};
         rig.fakes.lifecycle.resume();
-        QTRY_COMPARE(rig.screen->state().latitude.value_or(0), 1.0);
+        QTRY_COMPARE(rig.screen->location()->latitude().value_or(0), 1.0);
         rig.fakes.geolocation.position = {20, 1e-7};
         rig.fakes.lifecycle.resume();
-        QTRY_COMPARE(rig.screen->state().latitude.value_or(0), 20.0);
+        QTRY_COMPARE(rig.screen->location()->latitude().value_or(0), 20.0);
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
         // A service message is shown whole; the screen is reset all the same.
         QVERIFY(rig.waitForMessage(QStringLiteral("Registro duplicado")));
@@ -508,7 +382,7 @@ private slots:
         Rig rig(server.baseUrl());
         rig.fakes.camera.openDelayMs = 60000;
         rig.open();
-        QTRY_VERIFY(rig.screen->state().located && !rig.screen->state().loading);
+        QTRY_VERIFY(rig.screen->location()->located() && !rig.screen->state().loading);
         ConsoleLog log;
         rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
         QVERIFY(log.has(QStringLiteral("Error: La cámara no está inicializada.")));
@@ -569,14 +443,15 @@ private slots:
         QVERIFY(server.listen());
         Rig rig(server.baseUrl(), {}, cameras);
         QVERIFY(rig.openReady());
-        QCOMPARE(rig.screen->state().cameraIcon, QStringLiteral("camera_rear"));
+        QCOMPARE(rig.screen->cameraSession()->cameraIcon(), QStringLiteral("camera_rear"));
         for (int press = 1; press < opened.size(); ++press) {
             QTest::mouseClick(rig.screen->cameraSwitchButton(), Qt::LeftButton);
             QTRY_COMPARE(rig.fakes.camera.openedNames.size(), press + 1);
-            QTRY_VERIFY(rig.screen->state().camera && rig.screen->state().camera->isInitialized());
+            QTRY_VERIFY(rig.screen->cameraSession()->camera() &&
+                        rig.screen->cameraSession()->camera()->isInitialized());
         }
         QCOMPARE(rig.fakes.camera.openedNames, opened);
-        QCOMPARE(rig.screen->state().cameraIcon, icon);
+        QCOMPARE(rig.screen->cameraSession()->cameraIcon(), icon);
         QCOMPARE(rig.fakes.camera.controllersAlive, 1);
     }
 
@@ -589,10 +464,11 @@ private slots:
         ConsoleLog log;
         rig.open();
         // The settings page opens, the camera opens after it, no position is read.
-        QTRY_VERIFY(rig.screen->state().camera && rig.screen->state().camera->isInitialized());
+        QTRY_VERIFY(rig.screen->cameraSession()->camera() &&
+                    rig.screen->cameraSession()->camera()->isInitialized());
         QCOMPARE(rig.fakes.shell.locationSettingsOpened, 1);
         QVERIFY(log.has(QStringLiteral("El servicio de ubicación está desactivado.")));
-        QVERIFY(!rig.screen->state().located);
+        QVERIFY(!rig.screen->location()->located());
         QVERIFY(!rig.screen->entradaButton()->isVisible());
         const int cameraAt = int(rig.fakes.journal.indexOf(QStringLiteral("camera.list")));
         QVERIFY(rig.fakes.journal.indexOf(QStringLiteral("shell.openLocationSettings")) < cameraAt);
@@ -608,8 +484,8 @@ private slots:
         rig.open();
         // The first denial repeats the check once: the settings page opens twice.
         QTRY_COMPARE(rig.fakes.shell.locationSettingsOpened, 2);
-        QTRY_VERIFY(rig.screen->state().camera); // the start-up went on after the page
-        QCOMPARE(rig.screen->state().permissionRetries, 1);
+        QTRY_VERIFY(rig.screen->cameraSession()->camera()); // the start-up went on after the page
+        QCOMPARE(rig.screen->location()->permissionRetries(), 1);
         QCOMPARE(
             log.count(QStringLiteral("Permiso de ubicación denegado. Abriendo configuración...")),
             2);
@@ -624,7 +500,7 @@ private slots:
         rig.fakes.geolocation.permission = LocationPermission::WhileInUse;
         rig.fakes.permissions.statuses[Permission::Camera] = PermissionStatus::Denied;
         rig.fakes.lifecycle.resume();
-        QTRY_VERIFY(rig.screen->state().located);
+        QTRY_VERIFY(rig.screen->location()->located());
         QTRY_VERIFY(rig.screen->entradaButton()->isVisible());
         // The camera permission is asked for only after a position was read, and only as denied.
         QTRY_COMPARE(rig.fakes.permissions.requestCalls.value(Permission::Camera), 1);
@@ -656,7 +532,8 @@ private slots:
             QVERIFY(
                 rig.waitForMessage(QStringLiteral("Tu %1 se registró correctamente").arg(kind)));
             QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
-            QTRY_VERIFY(rig.screen->state().camera && rig.screen->state().camera->isInitialized());
+            QTRY_VERIFY(rig.screen->cameraSession()->camera() &&
+                        rig.screen->cameraSession()->camera()->isInitialized());
         }
         QCOMPARE(server.requestsFor(kNotice).value(0).field("es"), QStringLiteral("1"));
         QCOMPARE(server.requestsFor(kNotice).value(1).field("es"), QStringLiteral("2"));
@@ -680,16 +557,23 @@ private slots:
         QTest::addColumn<bool>("never");
         QTest::addColumn<QString>("message"); // "" = nothing shown
         QTest::addColumn<bool>("board");
-        QTest::newRow("no notice") << QByteArray(R"({"respuesta":"0"})") << false << "" << false;
-        QTest::newRow("number 1") << QByteArray(R"({"respuesta":1})") << false << "" << false;
-        QTest::newRow("no respuesta") << QByteArray(R"({"titulo":"x"})") << false << "" << false;
+        QTest::addColumn<QString>("line"); // the console line that shows the reply was handled
+        QTest::newRow("no notice")
+            << QByteArray(R"({"respuesta":"0"})") << false << "" << false << "0";
+        QTest::newRow("number 1") << QByteArray(R"({"respuesta":1})") << false << "" << false
+                                  << "1";
+        QTest::newRow("no respuesta")
+            << QByteArray(R"({"titulo":"x"})") << false << "" << false << "";
         QTest::newRow("bad colours and missing members")
-            << QByteArray(R"({"respuesta":"1","coltit":"zz","fondotit":5})") << false << "" << true;
+            << QByteArray(R"({"respuesta":"1","coltit":"zz","fondotit":5})") << false << "" << true
+            << "1";
         QTest::newRow("not json") << QByteArray("<html>") << false
-                                  << "Respuesta no válida del servidor" << false;
+                                  << "Respuesta no válida del servidor" << false
+                                  << "Http Connection Error";
         QTest::newRow("array") << QByteArray("[1]") << false << "Respuesta no válida del servidor"
-                               << false;
-        QTest::newRow("time-out") << QByteArray() << true << "Connection Timeout" << false;
+                               << false << "Http Connection Error";
+        QTest::newRow("time-out") << QByteArray() << true << "Connection Timeout" << false
+                                  << "Connection Timeout";
     }
 
     void noticeReplies()
@@ -698,6 +582,7 @@ private slots:
         QFETCH(bool, never);
         QFETCH(QString, message);
         QFETCH(bool, board);
+        QFETCH(QString, line);
         ScriptedServer server;
         QVERIFY(server.listen());
         server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
@@ -705,17 +590,15 @@ private slots:
         Behaviour notice = Behaviour::reply(body, "application/json");
         notice.neverAnswer = never;
         server.on(kNotice, notice);
-        Rig rig(server.baseUrl());
+        Rig rig(server.baseUrl(), {}, 1, never ? timeoutTimings() : fastTimings());
         QVERIFY(rig.openReady());
+        ConsoleLog log;
         rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
         QVERIFY(rig.waitForConfirmation());
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
         QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
         QTRY_COMPARE(server.requestsFor(kNotice).size(), 1);
-        if (never)
-            QTest::qWait(600); // the shortened request time-out
-        else
-            QTest::qWait(100);
+        QTRY_VERIFY(log.has(line)); // the reply (or its time-out) has been handled
         if (board) {
             QTRY_VERIFY(rig.topBoard());
             QCOMPARE(rig.topBoard()->titleLine()->text(), QString());

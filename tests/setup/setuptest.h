@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests of the sign-in screen, the branch selection and the side menu.
 #include "app/terminal.h"
+#include "settings/store.h"
 #include "setup/home.h"
 #include "support/console.h"
 #include "support/harness.h"
@@ -37,11 +38,10 @@ inline void useStandIns(vt::testing::TestTerminal& terminal)
 // Everything in the per-user store, read through a store of its own (so: as persisted).
 inline QMap<QString, QString> storedAll()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
-                       QStringLiteral("Velmora Team"));
+    const std::unique_ptr<QSettings> settings = vt::SettingsStore::openNative();
     QMap<QString, QString> values;
-    for (const QString& key : settings.allKeys())
-        values.insert(key, settings.value(key).toString());
+    for (const QString& key : settings->allKeys())
+        values.insert(key, settings->value(key).toString());
     return values;
 }
 

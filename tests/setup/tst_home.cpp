@@ -1,8 +1,9 @@
 #include "setuptest.h"
 
+#include "common/routes.h"
+#include "common/spinner.h"
 #include "settings/diseno.h"
 #include "setup/clocktype.h"
-#include "setup/spinner.h"
 #include "setup/sucursales.h"
 #include "support/localservice.h"
 #include "support/scriptedserver.h"
@@ -129,7 +130,7 @@ void TestHome::routeForClockType()
 {
     QFETCH(QString, clockType);
     QFETCH(QString, route);
-    QCOMPARE(vt::routeForClockType(clockType).value_or(QString()), route);
+    QCOMPARE(vt::routes::forClockType(clockType).value_or(QString()), route);
 }
 
 void TestHome::startUp_data()
@@ -439,7 +440,9 @@ void TestHome::replies()
     behaviour.closeWithoutAnswer = Fault(fault) == Fault::Close;
     server.on("ingresar.php", behaviour);
 
-    TestTerminal terminal(server.baseUrl());
+    TestTerminal terminal(server.baseUrl(), {},
+                          behaviour.neverAnswer ? vt::testing::timeoutTimings()
+                                                : vt::testing::fastTimings());
     useStandIns(terminal);
     QSignalSpy requested(terminal.navigator(), &vt::Navigator::routeRequested);
     terminal.start();

@@ -1,9 +1,9 @@
 #include "setuptest.h"
 
+#include "common/menu.h"
 #include "info/beneficios.h"
 #include "settings/diseno.h"
 #include "settings/store.h"
-#include "setup/menu.h"
 #include "support/fakes.h"
 #include "support/localservice.h"
 #include "support/scriptedserver.h"
@@ -461,7 +461,9 @@ void TestMenu::signOutReplies()
 
     const Stored before = signedIn("acct-ñ 1");
     vt::testing::storeSettings(before);
-    TestTerminal terminal(server.baseUrl());
+    TestTerminal terminal(server.baseUrl(), {},
+                          behaviour.neverAnswer ? vt::testing::timeoutTimings()
+                                                : vt::testing::fastTimings());
     Menu* menu = nullptr;
     vt::DialogBox* dialog = openSignOut(terminal, &menu);
     QVERIFY(dialog);

@@ -1,6 +1,8 @@
 // Renders the clock-in screen in its main states to <build>/snapshots/clockin_*.png.
 #include "clockin/avisero.h"
+#include "clockin/camerasession.h"
 #include "clockin/clockin.h"
+#include "clockin/locationstep.h"
 #include "support/fakes.h"
 #include "support/harness.h"
 #include "support/scriptedserver.h"
@@ -48,7 +50,8 @@ private slots:
         QTRY_COMPARE(fakes.geolocation.pendingPositions(), 1);
         saveSnapshot(terminal.window(), "clockin_locating");
         fakes.geolocation.answerPositions();
-        QTRY_VERIFY(screen->state().camera && screen->state().camera->isInitialized());
+        QTRY_VERIFY(screen->cameraSession()->camera() &&
+                    screen->cameraSession()->camera()->isInitialized());
         QTest::keyClicks(screen->passwordField(), "123456");
         saveSnapshot(terminal.window(), "clockin_ready");
         QTest::mouseClick(screen->entradaButton(), Qt::LeftButton);

@@ -1,8 +1,8 @@
 // Renders the workstation setup screens: sign-in, branch selection, side menu, benefits.
 #include "app/mainwindow.h"
+#include "common/menu.h"
 #include "info/beneficios.h"
 #include "setup/home.h"
-#include "setup/menu.h"
 #include "setup/sucursales.h"
 #include "support/harness.h"
 #include "support/localservice.h"

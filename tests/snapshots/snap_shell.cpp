@@ -73,7 +73,7 @@ void SnapShell::cleanup()
 
 void SnapShell::overlay()
 {
-    window_->overlay()->mostrar_loading();
+    const vt::OverlayTicket ticket = window_->overlay()->mostrar_loading();
     const QString path = vt::testing::saveSnapshot(window_.get(), "shell_overlay");
     QVERIFY(QFileInfo::exists(path));
 }

@@ -1,5 +1,6 @@
 #include "support/harness.h"
 
+#include "settings/store.h"
 #include "ui/style.h"
 
 #include <QApplication>
@@ -12,28 +13,35 @@ namespace vt::testing {
 Timings fastTimings()
 {
     Timings t;
-    t.requestTimeout = std::chrono::milliseconds(400);
+    // Generous: a busy machine (or the sanitizers) must never turn a slow answer into a
+    // time-out. Only tests about the time-out shorten it (timeoutTimings).
+    t.requestTimeout = std::chrono::milliseconds(60000);
     t.pictureDelay = std::chrono::milliseconds(5);
     t.cameraReleaseWait = std::chrono::milliseconds(5);
     t.overlayDismissDelay = std::chrono::milliseconds(30);
     return t;
 }
 
+Timings timeoutTimings()
+{
+    Timings t = fastTimings();
+    t.requestTimeout = std::chrono::milliseconds(400);
+    return t;
+}
+
 void clearStoredSettings()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
-                       QStringLiteral("Velmora Team"));
-    settings.clear();
-    settings.sync();
+    const std::unique_ptr<QSettings> settings = SettingsStore::openNative();
+    settings->clear();
+    settings->sync();
 }
 
 void storeSettings(const QMap<QString, QString>& values)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
-                       QStringLiteral("Velmora Team"));
+    const std::unique_ptr<QSettings> settings = SettingsStore::openNative();
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        settings.setValue(it.key(), it.value());
-    settings.sync();
+        settings->setValue(it.key(), it.value());
+    settings->sync();
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
-#include "app/context.h"
 #include "app/mainwindow.h"
 #include "app/terminal.h"
+#include "common/context.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
 #include "ui/overlay.h"
@@ -12,8 +12,11 @@
 
 namespace vt::testing {
 
-// Waits of the terminal shortened for tests (the 90 s time-out becomes milliseconds).
+// Waits of the terminal shortened for tests; the request time-out stays generous.
 Timings fastTimings();
+// The same with a request time-out of 400 ms, for tests about the time-out (against a server
+// that never answers).
+Timings timeoutTimings();
 
 // Empties the per-user store of the test process (each test executable has its own folder).
 void clearStoredSettings();

@@ -10,11 +10,14 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <map>
+#include <memory>
 
 #include <memory>
 
 using vt::MainWindow;
 using vt::OverlayHost;
+using vt::OverlayTicket;
 using vt::RouteKind;
 
 namespace {
@@ -88,8 +91,9 @@ private slots:
     void keysDoNotReachTheScreen_data();
     void keysDoNotReachTheScreen();
     void clickOnDimmedAreaClosesMostRecent();
-    void dismissCounts_data();
-    void dismissCounts();
+    void tapTellsNoOwnerThatHasGone();
+    void ticketsDismissOnlyTheirOwn_data();
+    void ticketsDismissOnlyTheirOwn();
 
 private:
     std::unique_ptr<MainWindow> window_;
@@ -116,7 +120,7 @@ void TestOverlay::cleanup()
 void TestOverlay::coversWindowAboveEveryRoute()
 {
     QVERIFY(!overlay()->isVisible());
-    overlay()->mostrar_loading();
+    const OverlayTicket ticket = overlay()->mostrar_loading();
     QVERIFY(overlay()->isVisible());
     QCOMPARE(overlay()->geometry(), window_->rect());
 
@@ -142,7 +146,7 @@ void TestOverlay::drawing()
 {
     QFETCH(QColor, below);
     window_->navigator()->replaceAll(new Page(below));
-    overlay()->mostrar_loading();
+    const OverlayTicket ticket = overlay()->mostrar_loading();
     const QImage shot = window_->grab().toImage();
     const QPoint centre = window_->rect().center() + QPoint(1, 1); // the middle of 950 x 750
 
@@ -176,7 +180,7 @@ void TestOverlay::blocksInputBelow()
 {
     QSignalSpy clicks(page_->button, &QPushButton::clicked);
     const QPoint onButton = page_->button->mapTo(window_.get(), page_->button->rect().center());
-    overlay()->mostrar_loading();
+    const OverlayTicket ticket = overlay()->mostrar_loading();
     clickAt(window_.get(), onButton);
     QCOMPARE(clicks.count(), 0);
     // That click was on the dimmed area: the overlay is gone, the button reachable again.
@@ -198,7 +202,7 @@ void TestOverlay::keysDoNotReachTheScreen()
     page_->field->setFocus();
     QVERIFY(page_->field->hasFocus());
     Page* target = page_;
-    overlay()->mostrar_loading();
+    OverlayTicket ticket = overlay()->mostrar_loading();
     if (pushWhileShown) {
         target = new Page;
         window_->navigator()->push(target);
@@ -215,7 +219,7 @@ void TestOverlay::keysDoNotReachTheScreen()
     QVERIFY(!target->button->hasFocus());
 
     // Once it closes, the focus is not left on the hidden overlay.
-    overlay()->dismiss();
+    ticket.dismiss();
     QVERIFY(!overlay()->hasFocus());
     target->field->setFocus();
     typeText(handle, QStringLiteral("ok"));
@@ -224,8 +228,12 @@ void TestOverlay::keysDoNotReachTheScreen()
 
 void TestOverlay::clickOnDimmedAreaClosesMostRecent()
 {
-    overlay()->mostrar_loading();
-    overlay()->mostrar_loading();
+    QObject owner;
+    QStringList closed;
+    OverlayTicket first =
+        overlay()->mostrar_loading(&owner, [&closed] { closed << QStringLiteral("first"); });
+    OverlayTicket second =
+        overlay()->mostrar_loading(&owner, [&closed] { closed << QStringLiteral("second"); });
     QSignalSpy shown(overlay(), &OverlayHost::shownChanged);
     const QPoint centre = window_->rect().center();
     clickAt(window_.get(), centre); // on the circle: nothing
@@ -234,43 +242,86 @@ void TestOverlay::clickOnDimmedAreaClosesMostRecent()
     clickAt(window_.get(), centre + QPoint(40, 0));
     QCOMPARE(overlay()->shownCount(), 1);
     QVERIFY(overlay()->isVisible());
+    QCOMPARE(closed, QStringList({"second"})); // its owner is told
+    QVERIFY(!second.isShown());
+    QVERIFY(first.isShown());
+    // The closed overlay's ticket no longer dismisses anything: the first one stays.
+    second.dismiss();
+    QCOMPARE(overlay()->shownCount(), 1);
     clickAt(window_.get(), {10, 700});
     QCOMPARE(overlay()->shownCount(), 0);
     QVERIFY(!overlay()->isVisible());
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.at(0).at(0).toBool(), false);
+    QCOMPARE(closed, QStringList({"second", "first"}));
 }
 
-// Steps: '+' mostrar_loading, '-' dismiss.
-void TestOverlay::dismissCounts_data()
+void TestOverlay::tapTellsNoOwnerThatHasGone()
+{
+    int told = 0;
+    auto owner = std::make_unique<QObject>();
+    OverlayTicket ticket = overlay()->mostrar_loading(owner.get(), [&told] { ++told; });
+    owner.reset();
+    clickAt(window_.get(), {10, 700});
+    QVERIFY(!overlay()->isShown());
+    QCOMPARE(told, 0);
+}
+
+// Steps: a letter shows an overlay under that ticket's name; '-' and a letter dismisses that
+// ticket; '~' and a letter destroys it; '*' and a letter moves it into a new ticket that then goes.
+void TestOverlay::ticketsDismissOnlyTheirOwn_data()
 {
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("shownAfter"); // tickets still shown, in any order
     QTest::addColumn<int>("changes");
-    QTest::newRow("show") << "+" << 1 << 1;
-    QTest::newRow("show, dismiss") << "+-" << 0 << 2;
-    QTest::newRow("dismiss with none shown") << "--" << 0 << 0;
-    QTest::newRow("more dismissals than shows") << "+---" << 0 << 2;
-    QTest::newRow("two shown, one dismissed") << "++-" << 1 << 1;
-    QTest::newRow("two shown, two dismissed") << "++--" << 0 << 2;
-    QTest::newRow("shown again") << "+--+" << 1 << 3;
+    QTest::newRow("show") << "a"
+                          << "a" << 1;
+    QTest::newRow("show, dismiss") << "a-a"
+                                   << "" << 2;
+    QTest::newRow("dismissed twice") << "a-a-a"
+                                     << "" << 2;
+    QTest::newRow("a second ticket's dismissal leaves the first") << "ab-b-b"
+                                                                  << "a" << 1;
+    QTest::newRow("the older one dismissed first") << "ab-a"
+                                                   << "b" << 1;
+    QTest::newRow("destroyed ticket dismisses") << "ab~a~b"
+                                                << "" << 2;
+    QTest::newRow("moved ticket keeps its overlay") << "a*a"
+                                                    << "" << 2;
+    QTest::newRow("shown again") << "a-ab"
+                                 << "b" << 3;
 }
 
-void TestOverlay::dismissCounts()
+void TestOverlay::ticketsDismissOnlyTheirOwn()
 {
     QFETCH(QString, steps);
-    QFETCH(int, count);
+    QFETCH(QString, shownAfter);
     QFETCH(int, changes);
     QSignalSpy shown(overlay(), &OverlayHost::shownChanged);
-    for (QChar step : steps) {
-        if (step == u'+')
-            overlay()->mostrar_loading();
-        else
-            overlay()->dismiss();
+    std::map<QChar, std::unique_ptr<OverlayTicket>> tickets;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QChar step = steps.at(i);
+        if (step == u'-') {
+            tickets.at(steps.at(++i))->dismiss();
+        } else if (step == u'~') {
+            tickets.erase(steps.at(++i));
+        } else if (step == u'*') {
+            const QChar name = steps.at(++i);
+            OverlayTicket moved(std::move(*tickets.at(name)));
+            QVERIFY(!tickets.at(name)->isShown());
+            QVERIFY(moved.isShown());
+        } else {
+            tickets[step] = std::make_unique<OverlayTicket>(overlay()->mostrar_loading());
+        }
     }
-    QCOMPARE(overlay()->shownCount(), count);
-    QCOMPARE(overlay()->isShown(), count > 0);
-    QCOMPARE(overlay()->isVisible(), count > 0);
+    QString stillShown;
+    for (const auto& [name, ticket] : tickets) {
+        if (ticket->isShown())
+            stillShown += name;
+    }
+    QCOMPARE(stillShown, shownAfter);
+    QCOMPARE(overlay()->shownCount(), int(shownAfter.size()));
+    QCOMPARE(overlay()->isVisible(), !shownAfter.isEmpty());
     QCOMPARE(shown.count(), changes);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/context.h"
+#include "common/context.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
 

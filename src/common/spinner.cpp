@@ -1,4 +1,4 @@
-#include "setup/spinner.h"
+#include "common/spinner.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -1,6 +1,8 @@
-#include "setup/menu.h"
+#include "common/menu.h"
 
-#include "app/requests.h"
+#include "common/routes.h"
+
+#include "common/requests.h"
 #include "platform/urlopener.h"
 #include "service/request.h"
 #include "settings/diseno.h"
@@ -31,27 +33,11 @@ const QColor kSignOutRed = QColor::fromRgba(0xFFB5252B);
 constexpr int kIconSize = 24;
 constexpr int kIconGap = 16; // between the icon and the text of an entry
 
-// An icon of the icon font, followed by kIconGap of empty space.
-QIcon glyph(const QString& name, const QColor& colour, int size)
-{
-    QPixmap pixmap((size + kIconGap) * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setFont(style::icons(size));
-    p.setPen(colour);
-    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, name);
-    return QIcon(pixmap);
-}
-
 QWidget* line(const QColor& colour, int height, QWidget* parent)
 {
     auto* w = new QWidget(parent);
     w->setFixedHeight(height);
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, colour);
-    w->setPalette(p);
+    style::fillBackground(w, colour);
     return w;
 }
 } // namespace
@@ -64,10 +50,7 @@ Menu::Menu(AppContext& context, Diseno* design, QWidget* parent)
     , logo_(new ImageView(context.images, 120, header_))
 {
     setObjectName(QStringLiteral("menu"));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
+    style::fillBackground(this, Qt::white);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +58,6 @@ Menu::Menu(AppContext& context, Diseno* design, QWidget* parent)
 
     header_->setObjectName(QStringLiteral("menuHeader"));
     header_->setFixedHeight(kHeaderHeight);
-    header_->setAutoFillBackground(true);
     auto* headerLayout = new QVBoxLayout(header_);
     headerLayout->setContentsMargins(16, 16, 16, 16);
     headerLayout->addWidget(logo_, 0, Qt::AlignCenter);
@@ -94,7 +76,8 @@ Menu::Menu(AppContext& context, Diseno* design, QWidget* parent)
         {cerrarSesion, style::icon::close, kSignOutRed},
     };
     for (const EntryLook& look : looks) {
-        auto* button = new QPushButton(glyph(look.icon, look.colour, kIconSize), look.text, this);
+        auto* button = new QPushButton(
+            style::glyphIcon(look.icon, look.colour, kIconSize, kIconGap), look.text, this);
         button->setObjectName(QStringLiteral("menuEntry"));
         button->setIconSize(QSize(kIconSize + kIconGap, kIconSize));
         button->setFont(style::rregular(16));
@@ -114,7 +97,7 @@ Menu::Menu(AppContext& context, Diseno* design, QWidget* parent)
     connect(entries_[0], &QPushButton::clicked, this, [this] {
         Navigator* navigator = context_.navigator;
         navigator->back();
-        navigator->pushNamed(QStringLiteral("/calendario"));
+        navigator->pushNamed(routes::calendario);
     });
     connect(entries_[1], &QPushButton::clicked, this, [this] {
         context_.navigator->back();
@@ -148,9 +131,7 @@ void Menu::applyDesign()
 {
     const QString cfondo = design_ ? design_->cfondo : Diseno::defaultCfondo;
     const QString imglogo = design_ ? design_->imglogo : QString();
-    QPalette p = header_->palette();
-    p.setColor(QPalette::Window, Diseno::color(cfondo, Diseno::color(Diseno::defaultCfondo, {})));
-    header_->setPalette(p);
+    style::fillBackground(header_, Diseno::color(cfondo, Diseno::color(Diseno::defaultCfondo, {})));
     logo_->setSource(Diseno::logoSource(imglogo));
 }
 
@@ -224,17 +205,15 @@ void Menu::aceptar()
         if (signOutDialog_)
             navigator->remove(signOutDialog_);
         borrar_prefs();
-        navigator->replaceAllNamed(QStringLiteral("/home"));
+        navigator->replaceAllNamed(routes::home);
     });
 }
 
 void Menu::verificar(const QString& password, std::function<void(const QString& reply)> done)
 {
-    if (context_.overlay)
-        context_.overlay->mostrar_loading();
     const FormFields fields = {{QStringLiteral("usuario"), usuario_},
                                {QStringLiteral("pass"), password}};
-    postDismissingOverlay(context_, QStringLiteral("salir.php"), fields, this, std::move(done));
+    postUnderOverlay(context_, QStringLiteral("salir.php"), fields, this, std::move(done));
 }
 
 void Menu::alerta(const QString& text)

@@ -1,0 +1,103 @@
+#pragma once
+#include "clockin/variant.h"
+#include "ui/overlay.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace vt {
+
+struct AppContext;
+struct PhotoResult;
+struct ServiceReply;
+class CameraSession;
+class DialogBox;
+class LocationStep;
+class UploadClient;
+
+// One registration of an arrival or a departure, from the press of a button with a password to
+// the message that ends it: photo (where the screen has a camera), worker check, confirmation,
+// upload. It holds its own loading overlay and tells its screen what to show; it never touches
+// the screen's widgets.
+class Registration : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Idle, Photo, WorkerCheck, Confirming, Uploading, Message };
+
+    // What the record carries besides the photo and the position.
+    struct Record {
+        QString companyUser;
+        QString branchId;
+        QString clockType;
+        QString code; // "1" Entrada, "2" Salida
+        QString kind; // "Entrada" or "Salida"
+        QString password;
+    };
+
+    // `camera` and `uploads` where the screen takes photos, `location` where it reads a position.
+    Registration(AppContext& context, const ClockInVariant& variant, Record record,
+                 CameraSession* camera, LocationStep* location, UploadClient* uploads,
+                 QObject* parent);
+
+    // foto: the photo (where there is a camera), then the worker check.
+    void start();
+    // The screen is done with the registration (after the camera has been reset, where the
+    // screen has one): finished() follows.
+    void finish();
+    // The screen no longer waits for this registration: its reply, when it comes, only reports
+    // how it ended.
+    void detach() { detached_ = true; }
+
+    State state() const { return state_; }
+    const Record& record() const { return record_; }
+    // The photo the worker check accepted, for the preview and the upload.
+    const QString& photoFile() const { return photoFile_; }
+    // Closes this registration's loading overlay, if it still shows.
+    void dismissOverlay() { overlay_.dismiss(); }
+
+signals:
+    void stateChanged(State state);
+    // The worker was accepted: the preview shows the photo from now on.
+    void photoAccepted(const QString& path);
+    // The photo is of no more use: refused, failed or cancelled (`cancelled`: delete the file
+    // and clear the image caches).
+    void photoDropped(bool cancelled);
+    // A message for the message dialog; `takeFocus`: the keyboard focus is taken away at once.
+    void message(const QString& text, bool takeFocus);
+    // The service answered: the password field is emptied.
+    void passwordSpent();
+    // The record was stored: the notice of the registration is fetched.
+    void stored();
+    // The upload was answered and the screen has a camera: it resets camera and photo and then
+    // calls finish().
+    void uploadAnswered();
+    // The worker closed the overlay of the upload early.
+    void overlayClosed();
+    void finished();
+
+private:
+    void setState(State state);
+    void photoTaken(const PhotoResult& photo);
+    void sendWorkerCheck();
+    void workerReply(const ServiceReply& reply);
+    void confirm(const QString& name);
+    void cancel();
+    void upload();
+    void uploadReply(const ServiceReply& reply);
+
+    AppContext& ctx_;
+    const ClockInVariant& variant_;
+    Record record_;
+    QPointer<CameraSession> camera_;
+    QPointer<LocationStep> location_;
+    UploadClient* uploads_;
+    State state_ = State::Idle;
+    OverlayTicket overlay_;
+    QPointer<DialogBox> confirmation_;
+    QString photoFile_;
+    bool detached_ = false;
+    bool finished_ = false;
+};
+
+} // namespace vt

@@ -1,0 +1,465 @@
+// The four clock-in screens run one road: the same registration, with the differences of each
+// screen (photo or not, position or not, overlay during the worker check, question text, upload
+// form and failure texts, start-up steps). Driven through their widgets against a scripted server.
+#include "clockinrig.h"
+#include "support/scriptedserver.h"
+
+#include <QProgressBar>
+#include <QSignalSpy>
+
+using namespace vt;
+using namespace vt::testing;
+
+namespace {
+
+const QString kQuestion = QStringLiteral(", Realmente quieres registrar tu ");
+const QString kQuestionFull = QStringLiteral(", Realmentessss quieres registrar tu ");
+const QStringList kValues = {"value1", "value2", "value3", "value4",
+                             "value5", "value6", "value7", "value8"};
+
+// The journal entries of one platform layer ("camera.", "geolocation.", "permissions.").
+QStringList entriesOf(const QStringList& journal, const QString& prefix)
+{
+    QStringList found;
+    for (const QString& entry : journal) {
+        if (entry.startsWith(prefix))
+            found << entry;
+    }
+    return found;
+}
+
+bool tomandoUbicacionShown(ClockInScreen* screen)
+{
+    for (QLabel* label : screen->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Tomando Ubicación") && label->isVisibleTo(screen))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestVariants : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        flushDeletes();
+        QFile::remove(photoPath());
+    }
+
+    void registrationOnEveryScreen_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("photo");
+        QTest::addColumn<bool>("position");
+        QTest::addColumn<bool>("overlayDuringCheck");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("permissions"); // what the permission layer is asked
+        QTest::newRow("Completo") << routes::completo << true << true << false << kQuestionFull
+                                  << "permissions.status(camera)";
+        QTest::newRow("SinFoto") << routes::sinFoto << false << true << true << kQuestion << "";
+        QTest::newRow("SinUbicacion") << routes::sinUbicacion << true << false << false << kQuestion
+                                      << "permissions.status(camera) permissions.status(storage)";
+        QTest::newRow("SinNada") << routes::sinNada << false << false << true << kQuestion << "";
+    }
+
+    // A whole registration: what the service receives, which dialogs appear, what stays after.
+    void registrationOnEveryScreen()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, photo);
+        QFETCH(bool, position);
+        QFETCH(bool, overlayDuringCheck);
+        QFETCH(QString, question);
+        QFETCH(QString, permissions);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Behaviour check = Behaviour::reply("1##Ana Pérez");
+        check.delayMs = 150; // long enough to look at the screen while it waits
+        server.on(kWorkerCheck, check);
+        server.on(kUpload, Behaviour::reply("1"));
+        server.on(kNotice, Behaviour::reply(R"({"respuesta":"0"})", "application/json"));
+        Rig rig(server.baseUrl(), {{QStringLiteral("sucursal"), QStringLiteral("77")}}, 1,
+                fastTimings(), route);
+        rig.fakes.geolocation.position = {20, 1e-7};
+        QVERIFY(rig.openReady());
+        QCOMPARE(rig.screen->previewBox() != nullptr, photo);
+        QVERIFY(rig.screen->entradaButton()->isVisibleTo(rig.screen));
+
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("a+b &c"));
+        QTRY_COMPARE(server.requestsFor(kWorkerCheck).size(), 1);
+        QCOMPARE(rig.overlay()->isShown(), overlayDuringCheck);
+        QVERIFY(rig.waitForConfirmation());
+        QCOMPARE(rig.confirmationText(), QStringLiteral("Ana Pérez") + question + "Entrada");
+        QVERIFY(!rig.overlay()->isShown());
+        auto* shownPhoto =
+            rig.terminal->topDialog()->findChild<QLabel*>(QStringLiteral("confirmationPhoto"));
+        QCOMPARE(shownPhoto != nullptr, photo);
+
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
+        QVERIFY(rig.screen->passwordField()->text().isEmpty());
+        QTRY_VERIFY(!rig.screen->registrationUnderWay());
+        QTRY_COMPARE(server.requestsFor(kNotice).size(), 1);
+        QCOMPARE(server.requestsFor(kNotice).at(0).field("es"), QStringLiteral("1"));
+
+        const ReceivedRequest check0 = server.requestsFor(kWorkerCheck).at(0);
+        QCOMPARE(check0.fieldNames(),
+                 QStringList({"trabajador", "empresa", "sucursal", "configuracion"}));
+        QCOMPARE(check0.field("configuracion"), clockTypeOf(route));
+        const ReceivedRequest upload = server.requestsFor(kUpload).value(0);
+        const QString lat = position ? QStringLiteral("20.0") : QString();
+        const QString lon = position ? QStringLiteral("1e-7") : QString();
+        if (photo) {
+            QList<QByteArray> names;
+            for (const QString& n : kValues)
+                names << n.toLatin1();
+            QCOMPARE(upload.partNames(), names + QList<QByteArray>{"file"});
+            QCOMPARE(QString::fromUtf8(upload.part("value2")->body), lat);
+            QCOMPARE(QString::fromUtf8(upload.part("value3")->body), lon);
+            QCOMPARE(upload.part("value6")->body, QByteArray("a+b &c"));
+            QCOMPARE(upload.part("value8")->body, clockTypeOf(route).toUtf8());
+            QVERIFY(upload.part("file")->body.startsWith("\x89PNG"));
+            QTRY_VERIFY(!QFile::exists(photoPath()));
+            QCOMPARE(rig.fakes.camera.picturesTaken, 1);
+        } else {
+            QVERIFY(upload.header("Content-Type").startsWith("application/x-www-form-urlencoded"));
+            QCOMPARE(upload.fieldNames(), kValues);
+            QVERIFY(upload.parts.isEmpty());
+            QCOMPARE(upload.field("value1"), QStringLiteral("empresa-demo"));
+            QCOMPARE(upload.field("value2"), lat);
+            QCOMPARE(upload.field("value3"), lon);
+            QCOMPARE(upload.field("value4"), QStringLiteral("1"));
+            QCOMPARE(upload.field("value5"), QString());
+            QCOMPARE(upload.field("value6"), QStringLiteral("a+b &c"));
+            QCOMPARE(upload.field("value7"), QStringLiteral("77"));
+            QCOMPARE(upload.field("value8"), clockTypeOf(route));
+            QVERIFY(entriesOf(rig.fakes.journal, "camera.").isEmpty());
+        }
+        if (!position)
+            QVERIFY(entriesOf(rig.fakes.journal, "geolocation.").isEmpty());
+        QStringList asked = entriesOf(rig.fakes.journal, "permissions.");
+        asked.removeDuplicates();
+        QCOMPARE(asked.join(' '), permissions);
+    }
+
+    void uploadFailures_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("fault"); // 0 closes, 1 never answers, 2 HTTP 500 "fallo"
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("message"); // exact, or "" for prefix + the failure's text
+        QTest::addColumn<bool>("passwordKept");
+        QTest::newRow("Completo, closed") << routes::completo << 0 << ""
+                                          << "" << true;
+        QTest::newRow("SinUbicacion, closed") << routes::sinUbicacion << 0 << "errorr: "
+                                              << "" << true;
+        QTest::newRow("SinUbicacion, 500") << routes::sinUbicacion << 2 << "errorr: "
+                                           << "" << true;
+        QTest::newRow("SinFoto, closed") << routes::sinFoto << 0 << ""
+                                         << "Http Connection Error" << true;
+        QTest::newRow("SinNada, closed") << routes::sinNada << 0 << ""
+                                         << "Http Connection Error" << true;
+        QTest::newRow("SinFoto, time-out") << routes::sinFoto << 1 << ""
+                                           << "Connection Timeout" << true;
+        QTest::newRow("SinNada, time-out") << routes::sinNada << 1 << ""
+                                           << "Connection Timeout" << true;
+        QTest::newRow("SinNada, 500 is a reply") << routes::sinNada << 2 << ""
+                                                 << "fallo" << false;
+    }
+
+    void uploadFailures()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, fault);
+        QFETCH(QString, prefix);
+        QFETCH(QString, message);
+        QFETCH(bool, passwordKept);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        Behaviour upload = Behaviour::reply("fallo", "text/plain", 500);
+        upload.closeWithoutAnswer = fault == 0;
+        upload.neverAnswer = fault == 1;
+        server.on(kUpload, upload);
+        Rig rig(server.baseUrl(), {}, 1, fault == 1 ? timeoutTimings() : fastTimings(), route);
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Salida"), QStringLiteral("1234"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QTRY_VERIFY(!rig.terminal->topMessage().isEmpty());
+        const QString shown = rig.terminal->topMessage();
+        if (message.isEmpty()) {
+            QVERIFY2(shown.startsWith(prefix), qPrintable(shown));
+            QVERIFY2(!shown.mid(prefix.size()).isEmpty(), qPrintable(shown));
+            QVERIFY2(!shown.mid(prefix.size()).startsWith(QStringLiteral("errorr")),
+                     qPrintable(shown));
+        } else {
+            QCOMPARE(shown, message);
+        }
+        QVERIFY(!rig.overlay()->isShown());
+        QCOMPARE(rig.screen->passwordField()->text(),
+                 passwordKept ? QStringLiteral("1234") : QString());
+        QTRY_VERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QCOMPARE(rig.nav()->top(), rig.screen.data());
+    }
+
+    void workerCheckOnReducedScreens_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QByteArray>("reply"); // empty: the connection closes
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("passwordKept");
+        for (const QString& route : {routes::sinFoto, routes::sinNada}) {
+            const QByteArray name = route.toLatin1();
+            QTest::newRow(name + ", 1 without a name")
+                << route << QByteArray("1") << "Http Connection Error" << true;
+            QTest::newRow(name + ", closed")
+                << route << QByteArray() << "Http Connection Error" << true;
+            QTest::newRow(name + ", refusal")
+                << route << QByteArray("Clave incorrecta") << "Clave incorrecta" << false;
+        }
+    }
+
+    // The worker check runs under the overlay from the press to the answer.
+    void workerCheckOnReducedScreens()
+    {
+        QFETCH(QString, route);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        QFETCH(bool, passwordKept);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Behaviour check = Behaviour::reply(reply);
+        check.closeWithoutAnswer = reply.isEmpty();
+        check.delayMs = 100;
+        server.on(kWorkerCheck, check);
+        Rig rig(server.baseUrl(), {}, 1, fastTimings(), route);
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("9876"));
+        QVERIFY(rig.overlay()->isShown());
+        QVERIFY(rig.waitForMessage(message));
+        QVERIFY(!rig.overlay()->isShown());
+        QCOMPARE(rig.screen->passwordField()->text(),
+                 passwordKept ? QStringLiteral("9876") : QString());
+        QVERIFY(server.requestsFor(kUpload).isEmpty());
+        QVERIFY(!rig.screen->registrationUnderWay());
+    }
+
+    void cancelLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("SinFoto") << routes::sinFoto;
+        QTest::newRow("SinNada") << routes::sinNada;
+        QTest::newRow("SinUbicacion") << routes::sinUbicacion;
+    }
+
+    void cancelLeavesNothingBehind()
+    {
+        QFETCH(QString, route);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        Rig rig(server.baseUrl(), {}, 1, fastTimings(), route);
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
+        QCOMPARE(rig.nav()->top(), rig.screen.data());
+        QVERIFY(rig.screen->passwordField()->text().isEmpty());
+        QVERIFY(!rig.overlay()->isShown());
+        QVERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(!rig.screen->state().photoFile);
+        QVERIFY(!QFile::exists(photoPath()));
+        QVERIFY(server.requestsFor(kUpload).isEmpty());
+    }
+
+    // The buttons are there at once; a press while the camera is still opening writes only the
+    // console line.
+    void sinUbicacionPressWhileTheCameraOpens()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Rig rig(server.baseUrl(), {}, 1, fastTimings(), routes::sinUbicacion);
+        rig.fakes.camera.openDelayMs = 60000;
+        rig.open();
+        QTRY_VERIFY(!rig.screen->state().loading);
+        QVERIFY(rig.screen->entradaButton()->isVisibleTo(rig.screen));
+        QVERIFY(!tomandoUbicacionShown(rig.screen));
+        ConsoleLog log;
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+        QVERIFY(log.has(QStringLiteral("Error: La cámara no está inicializada.")));
+        QVERIFY(!rig.overlay()->isShown());
+        QCOMPARE(rig.nav()->top(), rig.screen.data());
+        QVERIFY(server.requests().isEmpty());
+        QVERIFY(!rig.screen->registrationUnderWay());
+    }
+
+    // No camera at any time; "Tomando Ubicación" until the first position, and the buttons stay
+    // once a position was read, even when a later check is denied.
+    void sinFotoLocationRoad()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Rig rig(server.baseUrl(), {}, 1, fastTimings(), routes::sinFoto);
+        rig.fakes.geolocation.manualPositions = true;
+        ConsoleLog log;
+        rig.open();
+        QTRY_VERIFY(!rig.screen->state().loading);
+        QTRY_COMPARE(rig.fakes.geolocation.pendingPositions(), 1);
+        QVERIFY(tomandoUbicacionShown(rig.screen));
+        QVERIFY(!rig.screen->entradaButton()->isVisibleTo(rig.screen));
+        QVERIFY(log.has(QStringLiteral("Permiso actual de ubicación: "
+                                       "LocationPermission.whileInUse")));
+        rig.fakes.geolocation.answerPositions();
+        QTRY_VERIFY(rig.screen->entradaButton()->isVisibleTo(rig.screen));
+        QVERIFY(!tomandoUbicacionShown(rig.screen));
+
+        rig.fakes.geolocation.permission = LocationPermission::Denied;
+        rig.fakes.lifecycle.resume();
+        QTRY_COMPARE(rig.fakes.shell.locationSettingsOpened, 2); // the run and its one repeat
+        QVERIFY(rig.screen->entradaButton()->isVisibleTo(rig.screen));
+        QVERIFY(entriesOf(rig.fakes.journal, "camera.").isEmpty());
+        QVERIFY(entriesOf(rig.fakes.journal, "permissions.").isEmpty());
+    }
+
+    // Two registrations in a row send the same position unless the application came back to
+    // the foreground in between.
+    void sinFotoPositionBetweenRegistrations()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.on(kUpload, Behaviour::reply("1"));
+        server.on(kNotice, Behaviour::reply(R"({"respuesta":"0"})", "application/json"));
+        Rig rig(server.baseUrl(), {}, 1, fastTimings(), routes::sinFoto);
+        rig.fakes.geolocation.position = {10, 20};
+        QVERIFY(rig.openReady());
+        auto registerOnce = [&rig](const QString& kind) {
+            rig.press(kind, QStringLiteral("1234"));
+            if (!rig.waitForConfirmation())
+                return false;
+            rig.terminal->clickDialogButton(QStringLiteral("Aceptar"));
+            if (!rig.waitForMessage(QStringLiteral("Tu ") + kind +
+                                    QStringLiteral(" se registró correctamente")))
+                return false;
+            return rig.terminal->clickDialogButton(QStringLiteral("Aceptar"));
+        };
+        const int reads = rig.fakes.geolocation.positionRequests;
+        rig.fakes.geolocation.position = {30, 40}; // not read without a return to the foreground
+        QVERIFY(registerOnce(QStringLiteral("Entrada")));
+        QVERIFY(registerOnce(QStringLiteral("Salida")));
+        QCOMPARE(rig.fakes.geolocation.positionRequests, reads);
+        rig.fakes.lifecycle.resume();
+        QTRY_COMPARE(rig.screen->location()->latitude().value_or(0), 30.0);
+        QTRY_VERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(registerOnce(QStringLiteral("Entrada")));
+        QTRY_COMPARE(server.requestsFor(kUpload).size(), 3);
+        const QList<ReceivedRequest> uploads = server.requestsFor(kUpload);
+        QCOMPARE(uploads.at(0).field("value2"), QStringLiteral("10.0"));
+        QCOMPARE(uploads.at(1).field("value2"), QStringLiteral("10.0"));
+        QCOMPARE(uploads.at(2).field("value2"), QStringLiteral("30.0"));
+        QCOMPARE(uploads.at(2).field("value3"), QStringLiteral("40.0"));
+    }
+
+    // SinNada's "Aceptar" lets go of the registration's overlay a moment later; that never
+    // reaches the overlay of a registration started since.
+    void sinNadaLateDismissalTouchesOnlyItsOwnOverlay()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.once(kWorkerCheck, Behaviour::reply("Clave incorrecta"));
+        Behaviour slow = Behaviour::reply("1##Ana");
+        slow.neverAnswer = true;
+        server.on(kWorkerCheck, slow);
+        Timings timings = fastTimings();
+        timings.overlayDismissDelay = std::chrono::milliseconds(50);
+        Rig rig(server.baseUrl(), {}, 1, timings, routes::sinNada);
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1"));
+        QVERIFY(rig.waitForMessage(QStringLiteral("Clave incorrecta")));
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(!rig.overlay()->isShown());
+        // A new registration at once: its worker check waits under its own overlay.
+        rig.press(QStringLiteral("Salida"), QStringLiteral("2"));
+        QVERIFY(rig.overlay()->isShown());
+        QTRY_COMPARE(server.requestsFor(kWorkerCheck).size(), 2);
+        QSignalSpy shown(rig.overlay(), &OverlayHost::shownChanged);
+        QVERIFY(!shown.wait(500)); // well past the 50 ms dismissal
+        QVERIFY(rig.overlay()->isShown());
+        QVERIFY(rig.screen->registrationUnderWay());
+    }
+
+    // A late reply of an earlier upload (whose overlay the worker closed) neither ends a newer
+    // registration nor closes its overlay.
+    void lateUploadReplyLeavesTheNewerRegistration_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("Completo") << routes::completo;
+        QTest::newRow("SinNada") << routes::sinNada;
+    }
+
+    void lateUploadReplyLeavesTheNewerRegistration()
+    {
+        QFETCH(QString, route);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        Behaviour stalled = Behaviour::reply("1");
+        stalled.neverAnswer = true;
+        Behaviour late = Behaviour::reply("1");
+        late.delayMs = 1500;
+        server.once(kUpload, late);
+        server.on(kUpload, stalled);
+        server.on(kNotice, Behaviour::reply(R"({"respuesta":"0"})", "application/json"));
+        Rig rig(server.baseUrl(), {}, 1, fastTimings(), route);
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1111"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.overlay()->isShown());
+        QTest::mouseClick(rig.overlay(), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!rig.screen->registrationUnderWay());
+
+        rig.press(QStringLiteral("Salida"), QStringLiteral("2222"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QTRY_COMPARE(server.requestsFor(kUpload).size(), 2);
+        QVERIFY(rig.overlay()->isShown());
+        // The first upload's reply arrives while the second one waits.
+        QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
+        QVERIFY(rig.overlay()->isShown());
+        QVERIFY(rig.screen->registrationUnderWay());
+        QCOMPARE(rig.screen->passwordField()->text(), QStringLiteral("2222"));
+    }
+
+    // Back on every screen asks the platform to end the application and stays.
+    void backEndsTheApplication_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("camera");
+        QTest::newRow("SinFoto") << routes::sinFoto << false;
+        QTest::newRow("SinUbicacion") << routes::sinUbicacion << true;
+        QTest::newRow("SinNada") << routes::sinNada << false;
+    }
+
+    void backEndsTheApplication()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, camera);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        Rig rig(server.baseUrl(), {}, 1, fastTimings(), route);
+        QVERIFY(rig.openReady());
+        QVERIFY(!rig.nav()->back());
+        QCOMPARE(rig.nav()->top(), rig.screen.data());
+        QVERIFY(rig.fakes.journal.contains(QStringLiteral("lifecycle.exit")));
+        QCOMPARE(entriesOf(rig.fakes.journal, "camera.release").size() > 0, camera);
+    }
+};
+
+QTEST_MAIN(TestVariants)
+#include "tst_variants.moc"
