@@ -4,6 +4,10 @@
 #include "platform/qtplatform.h"
 #include "ui/style.h"
 
+#ifdef VT_SIMULATED_CAMERA
+#include "platform/simulated/simulatedcamera.h"
+#endif
+
 #include <QApplication>
 #include <QTimer>
 
@@ -16,7 +20,12 @@ int main(int argc, char* argv[])
     vt::style::loadFonts();
 
     vt::QtPlatform platform;
-    vt::Terminal terminal(vt::buildOptions(platform.platform()));
+    vt::Platform layers = platform.platform();
+#ifdef VT_SIMULATED_CAMERA
+    vt::SimulatedCameraLayer simulatedCamera;
+    layers.camera = &simulatedCamera;
+#endif
+    vt::Terminal terminal(vt::buildOptions(layers));
     // The window is prepared once the event loop runs; the first screen is built meanwhile.
     QTimer::singleShot(0, terminal.window(), &vt::MainWindow::prepare);
     terminal.start();

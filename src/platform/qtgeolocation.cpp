@@ -94,12 +94,33 @@ void QtGeolocation::connectSource(QGeoPositionInfoSource* source)
     source_->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
     QObject::connect(source_, &QGeoPositionInfoSource::positionUpdated, &context_,
                      [this](const QGeoPositionInfo& info) {
+                         accessDenied_ = false;
                          const QGeoCoordinate c = info.coordinate();
                          answerAll(true, Position{c.latitude(), c.longitude()}, {});
                      });
-    QObject::connect(
-        source_, &QGeoPositionInfoSource::errorOccurred, &context_,
-        [this](QGeoPositionInfoSource::Error error) { answerAll(false, {}, errorText(error)); });
+    QObject::connect(source_, &QGeoPositionInfoSource::errorOccurred, &context_,
+                     [this](QGeoPositionInfoSource::Error error) { sourceFailed(error); });
+}
+
+void QtGeolocation::sourceFailed(QGeoPositionInfoSource::Error error)
+{
+    if (error == QGeoPositionInfoSource::UpdateTimeoutError) {
+        // A position is asked for with no time limit: a source that gives up on its own is
+        // asked again, a moment later, for as long as somebody waits.
+        if (!pending_.empty() && !retrying_) {
+            retrying_ = true;
+            QTimer::singleShot(retryInterval_, &context_, [this] {
+                retrying_ = false;
+                if (!pending_.empty() && source_)
+                    source_->requestUpdate(0);
+            });
+        }
+        return;
+    }
+    // The system's location privacy setting refuses: the permission check says so from now on.
+    if (error == QGeoPositionInfoSource::AccessError)
+        accessDenied_ = true;
+    answerAll(false, {}, errorText(error));
 }
 
 void QtGeolocation::answerAll(bool ok, Position position, const QString& error)
@@ -124,10 +145,15 @@ void QtGeolocation::isServiceEnabled(std::function<void(bool)> done)
 void QtGeolocation::checkPermission(std::function<void(LocationPermission)> done)
 {
     // Qt 6.4 has no location permission API (QPermission arrived in Qt 6.5); on the desktop the
-    // system asks, if at all, when a source starts. Report the permission as granted while in
-    // use so that the position is read, and let a refusal surface as an AccessError there.
-    QTimer::singleShot(0, &context_,
-                       [done = std::move(done)] { done(LocationPermission::WhileInUse); });
+    // system refuses, if at all, when a source is asked for a position (AccessError). Until a
+    // refusal has been seen, the permission reads as granted while in use; after one, as denied,
+    // and the source is asked again meanwhile so that a permission granted since is seen at the
+    // next check.
+    const LocationPermission permission =
+        accessDenied_ ? LocationPermission::Denied : LocationPermission::WhileInUse;
+    if (accessDenied_ && source_)
+        source_->requestUpdate(0);
+    QTimer::singleShot(0, &context_, [done = std::move(done), permission] { done(permission); });
 }
 
 void QtGeolocation::currentPosition(PositionDone done)
@@ -150,7 +176,8 @@ void QtGeolocation::currentPosition(PositionDone done)
         return;
     }
     pending_.push_back(std::move(done));
-    positions->requestUpdate(0); // 0: no time limit of our own, the source's default applies
+    // 0: the source's own default time-out; a time-out is followed by a new request.
+    positions->requestUpdate(0);
 }
 
 } // namespace vt

@@ -1,11 +1,11 @@
 #pragma once
 #include "platform/geolocation.h"
 
+#include <QGeoPositionInfoSource>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <vector>
-
-class QGeoPositionInfoSource;
 
 namespace vt {
 
@@ -28,16 +28,23 @@ public:
     // "lat,lon" in decimal degrees; false unless both are numbers within range.
     static bool parsePosition(const QString& text, Position* position);
 
+    // How long after a source's time-out the position is asked for again.
+    void setRetryInterval(std::chrono::milliseconds interval) { retryInterval_ = interval; }
+
 private:
     QGeoPositionInfoSource* source();
     void connectSource(QGeoPositionInfoSource* source);
     void answerAll(bool ok, Position position, const QString& error);
+    void sourceFailed(QGeoPositionInfoSource::Error error);
 
     QObject context_; // owns the source; timers and answers die with it
     QString simulated_;
     bool sourceCreated_ = false;
     QGeoPositionInfoSource* source_ = nullptr;
     std::vector<PositionDone> pending_;
+    std::chrono::milliseconds retryInterval_{1000};
+    bool retrying_ = false;
+    bool accessDenied_ = false;
 };
 
 } // namespace vt

@@ -239,14 +239,40 @@ void TstPlatform::positionFromTheSource()
         QTest::qWait(20);
         QCOMPARE(answers.size(), 2);
 
+        // No time limit: a source that times out is asked again until a position comes.
+        geolocation.setRetryInterval(std::chrono::milliseconds(5));
+        std::optional<Position> slow;
+        geolocation.currentPosition([&](bool ok, Position p, const QString& error) {
+            QVERIFY2(ok, qPrintable(error));
+            slow = p;
+        });
+        const qsizetype asked = source->timeouts.size();
+        source->fail(QGeoPositionInfoSource::UpdateTimeoutError);
+        QTRY_COMPARE(source->timeouts.size(), asked + 1);
+        source->fail(QGeoPositionInfoSource::UpdateTimeoutError);
+        QTRY_COMPARE(source->timeouts.size(), asked + 2);
+        QVERIFY(!slow);
+        source->deliver(5, 6);
+        QTRY_VERIFY(slow);
+        QCOMPARE(slow->latitude, 5.0);
+
+        // A refusal by the system's privacy setting fails the read and reads as "denied" from
+        // then on, until a position comes again.
         std::optional<QString> failure;
         geolocation.currentPosition([&](bool ok, Position, const QString& error) {
             QVERIFY(!ok);
             failure = error;
         });
-        source->fail(QGeoPositionInfoSource::UpdateTimeoutError);
-        QTRY_COMPARE(failure,
-                     std::optional<QString>(QStringLiteral("No se pudo obtener la ubicación.")));
+        source->fail(QGeoPositionInfoSource::AccessError);
+        QTRY_COMPARE(failure, std::optional<QString>(
+                                  QStringLiteral("No hay permiso para leer la ubicación.")));
+        std::optional<LocationPermission> permission;
+        geolocation.checkPermission([&](LocationPermission p) { permission = p; });
+        QTRY_COMPARE(permission, std::optional<LocationPermission>(LocationPermission::Denied));
+        source->deliver(7, 8); // granted meanwhile in the settings page
+        permission.reset();
+        geolocation.checkPermission([&](LocationPermission p) { permission = p; });
+        QTRY_COMPARE(permission, std::optional<LocationPermission>(LocationPermission::WhileInUse));
 
         // Gone with a reader waiting: no answer, and the source goes too.
         geolocation.currentPosition([&](bool, Position, const QString&) { late = true; });

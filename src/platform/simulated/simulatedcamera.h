@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/camera.h"
+
+#include <QDir>
+
+namespace vt {
+
+// A camera for demonstrations on machines without one: one camera, "Cámara simulada", whose
+// preview is a moving generated picture and whose pictures are generated JPEG files. Only demo
+// builds (VT_SIMULATED_CAMERA) link it into the terminal.
+class SimulatedCameraLayer : public CameraLayer {
+public:
+    // Pictures are written into `folder`.
+    explicit SimulatedCameraLayer(QString folder = QDir::tempPath());
+
+    QList<CameraDescription> availableCameras(bool* ok = nullptr) override;
+    std::unique_ptr<CameraController> createController(const CameraDescription& camera,
+                                                       ResolutionPreset preset,
+                                                       bool enableAudio) override;
+
+    // The picture the camera shows at a moment (milliseconds since it opened).
+    static QImage frame(QSize size, qint64 elapsedMs);
+
+private:
+    QString folder_;
+};
+
+} // namespace vt
