@@ -65,6 +65,55 @@ private slots:
         QTest::qWait(20);
         saveSnapshot(terminal.window(), "clockin_notice");
     }
+
+    // The reduced screens, ready and asking for confirmation.
+    void reducedScreens_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("clockType");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SinFoto") << "/sinfoto"
+                                 << "2"
+                                 << "sinfoto";
+        QTest::newRow("SinUbicacion") << "/sinubicacion"
+                                      << "3"
+                                      << "sinubicacion";
+        QTest::newRow("SinNada") << "/sinnada"
+                                 << "4"
+                                 << "sinnada";
+    }
+
+    void reducedScreens()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, clockType);
+        QFETCH(QString, name);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on("confirmar_trabajador.php", Behaviour::reply("1##María López"));
+        clearStoredSettings();
+        storeSettings({{"usuario", "empresa-demo"},
+                       {"tipo_checador", clockType},
+                       {"sucursal", "12"},
+                       {"nsucursal", "Sucursal Norte"}});
+        FakePlatform fakes;
+        fakes.camera.addCamera("Cámara integrada");
+        TestTerminal terminal(server.baseUrl(), fakes.platform());
+        terminal.window()->prepare();
+        terminal.navigator()->replaceAllNamed(route);
+        auto* screen = terminal.top<ClockInScreen>();
+        QVERIFY(screen);
+        QTRY_VERIFY(!screen->state().loading &&
+                    (!screen->location() || screen->location()->located()) &&
+                    (!screen->cameraSession() || screen->cameraSession()->ready()));
+        QTest::keyClicks(screen->passwordField(), "123456");
+        saveSnapshot(terminal.window(), name + "_ready");
+        QTest::mouseClick(screen->salidaButton(), Qt::LeftButton);
+        QTRY_VERIFY(terminal.topDialog());
+        QTest::qWait(20);
+        saveSnapshot(terminal.window(), name + "_confirmation");
+        QVERIFY(terminal.clickDialogButton("Cancelar"));
+    }
 };
 
 QTEST_MAIN(SnapClockIn)

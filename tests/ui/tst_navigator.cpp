@@ -447,8 +447,8 @@ void TestNavigator::removedScreenIsSparedLateWork()
     flushDeletes();
     QVERIFY(screen.isNull());
 
-    if (network) {
-        QVERIFY(network);
+    if (work != u"timer") {
+        QVERIFY(network); // the request's own network: its end is what the test waits for
         QSignalSpy finished(network, &QNetworkAccessManager::finished);
         QVERIFY(finished.wait(5000));
         QCOMPARE(server.answeredCount(), 1);
