@@ -54,12 +54,15 @@ QString registerPaths()
     return error;
 }
 
-QString registerKeyValueStore()
+QString registerKeyValueStore(Os os)
 {
     // The same store as SettingsStore: without an organisation name QSettings reads and writes
     // nothing at all (and says AccessError).
     const std::unique_ptr<QSettings> store = SettingsStore::openNative();
     QSettings& settings = *store;
+    const QString expected = settingsStoreLocation(os);
+    if (settings.fileName() != expected)
+        return QStringLiteral("settings store %1 is not at %2").arg(settings.fileName(), expected);
     switch (settings.status()) {
     case QSettings::NoError:
         break;
@@ -104,12 +107,12 @@ void registerBackends(const QList<Backend>& backends)
     }
 }
 
-QList<Backend> defaultBackends()
+QList<Backend> defaultBackends(Os os)
 {
     return {
         {QStringLiteral("camera"), registerCamera},
         {QStringLiteral("file-system paths"), registerPaths},
-        {QStringLiteral("key-value store"), registerKeyValueStore},
+        {QStringLiteral("key-value store"), [os] { return registerKeyValueStore(os); }},
         {QStringLiteral("URL opener"), registerUrlOpener},
     };
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/os.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -18,7 +20,8 @@ struct Backend {
 void registerBackends(const QList<Backend>& backends);
 
 // The terminal's back-ends, in their order: camera, file-system paths (temporary and support
-// directories), key-value store, URL opener. Call once the QApplication exists.
-QList<Backend> defaultBackends();
+// directories), key-value store, URL opener. The key-value store must be where the given system
+// keeps it (settingsStoreLocation). Call once the QApplication exists.
+QList<Backend> defaultBackends(Os os = runningOs());
 
 } // namespace vt

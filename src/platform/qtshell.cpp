@@ -45,18 +45,24 @@ void runCommand(const QString& program, const QStringList& arguments, QObject* c
     process->start(program, arguments);
 }
 
+QtShell::QtShell(Os os, Runner run)
+    : os_(os)
+    , run_(std::move(run))
+{
+}
+
 void QtShell::openLocationSettings(Done done)
 {
-#ifdef Q_OS_WIN
-    // Fixed text only: nothing from outside reaches the command line.
-    runCommand(QStringLiteral("cmd"),
-               {QStringLiteral("/c"), QStringLiteral("start"),
-                QStringLiteral("ms-settings:privacy-location")},
-               &context_, std::move(done));
-#else
+    if (os_ == Os::Windows) {
+        // Fixed text only: nothing from outside reaches the command line.
+        run_(QStringLiteral("cmd"),
+             {QStringLiteral("/c"), QStringLiteral("start"),
+              QStringLiteral("ms-settings:privacy-location")},
+             &context_, std::move(done));
+        return;
+    }
     qDebug("no location settings page on this system");
     QTimer::singleShot(0, &context_, [done = std::move(done)] { done(true, {}); });
-#endif
 }
 
 } // namespace vt

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/os.h"
 #include "platform/shell.h"
 
 #include <QObject>
@@ -13,14 +14,22 @@ namespace vt {
 void runCommand(const QString& program, const QStringList& arguments, QObject* context,
                 Shell::Done done);
 
-// The system command shell. On Windows, openLocationSettings runs the fixed command
-// `cmd /c start ms-settings:privacy-location`; other systems have no such page: a debug line
-// says so and done(true) follows from the event loop.
+// The system command shell. The Windows variant runs the fixed command
+// `cmd /c start ms-settings:privacy-location` for openLocationSettings; other systems have no such
+// page: a debug line says so and done(true) follows from the event loop.
 class QtShell : public Shell {
 public:
+    // How a command is run; runCommand unless a test watches the commands instead.
+    using Runner = std::function<void(const QString& program, const QStringList& arguments,
+                                      QObject* context, Done done)>;
+
+    explicit QtShell(Os os = runningOs(), Runner run = runCommand);
+
     void openLocationSettings(Done done) override;
 
 private:
+    Os os_;
+    Runner run_;
     QObject context_;
 };
 

@@ -8,7 +8,7 @@ namespace vt {
 std::unique_ptr<QSettings> SettingsStore::openNative()
 {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QStringLiteral("Velmora"), QStringLiteral("Velmora Team"));
+                                       storeOrganisation, storeApplication);
 }
 
 SettingsStore::SettingsStore()

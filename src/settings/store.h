@@ -22,6 +22,11 @@ inline const QString sucursal = QStringLiteral("sucursal");
 inline const QString nsucursal = QStringLiteral("nsucursal");
 } // namespace keys
 
+// The store's organisation and application names: its registry key or file is named after them
+// (see vt::settingsStoreLocation).
+inline const QString storeOrganisation = QStringLiteral("Velmora");
+inline const QString storeApplication = QStringLiteral("Velmora Team");
+
 // The per-user key-value store: the registry under the current user on Windows, the user's
 // config folder elsewhere (QSettings native format). A write or removal is visible to later reads
 // at once and has been handed to the system when the call returns: on Linux QSettings replaces
@@ -29,7 +34,7 @@ inline const QString nsucursal = QStringLiteral("nsucursal");
 // never leaves a half-written store.
 class SettingsStore {
 public:
-    // The terminal's own store: organisation "Velmora", application "Velmora Team".
+    // The terminal's own store, named by storeOrganisation and storeApplication.
     SettingsStore();
     // A QSettings over that same store, for code that checks or clears it as a whole.
     static std::unique_ptr<QSettings> openNative();

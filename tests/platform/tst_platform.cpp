@@ -1,18 +1,23 @@
 // The Qt implementations of the platform layers and the start-up registration of back-ends, as
-// far as a machine without camera, location service or location settings page allows.
+// far as a machine without camera, location service or location settings page allows. The
+// variants of other systems run too, with their commands watched instead of run.
 #include "platform/backends.h"
+#include "platform/os.h"
 #include "platform/qtcamera.h"
 #include "platform/qtgeolocation.h"
 #include "platform/qtlifecycle.h"
 #include "platform/qtplatform.h"
 #include "platform/qtshell.h"
 #include "platform/qturlopener.h"
+#include "settings/store.h"
 
 #include <QApplication>
 #include <QGeoPositionInfoSource>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QVideoWidget>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +25,7 @@
 using namespace vt;
 
 Q_DECLARE_METATYPE(vt::LocationPermission)
+Q_DECLARE_METATYPE(vt::Os)
 Q_DECLARE_METATYPE(vt::Lifecycle::State)
 
 class TstPlatform : public QObject {
@@ -30,6 +36,10 @@ private slots:
     void registrationGoesOnAfterFailures_data();
     void registrationGoesOnAfterFailures();
     void defaultBackendsRegisterOnThisMachine();
+    void runningOsIsThisSystem();
+    void settingsStoreLocation_data();
+    void settingsStoreLocation();
+    void keyValueStoreOfAnotherSystemIsReported();
 
     void simulatedPosition();
     void parsePosition_data();
@@ -40,6 +50,8 @@ private slots:
     void permissionNames();
 
     void shellWithoutSettingsPage();
+    void locationSettingsPage_data();
+    void locationSettingsPage();
     void runCommand_data();
     void runCommand();
     void runCommandOutlivedByContext();
@@ -110,6 +122,56 @@ void TstPlatform::defaultBackendsRegisterOnThisMachine()
     QCOMPARE(names, (QStringList{QStringLiteral("camera"), QStringLiteral("file-system paths"),
                                  QStringLiteral("key-value store"), QStringLiteral("URL opener")}));
     registerBackends(defaultBackends()); // no warning expected (init() fails on any)
+}
+
+void TstPlatform::runningOsIsThisSystem()
+{
+#ifdef Q_OS_WIN
+    QCOMPARE(runningOs(), Os::Windows);
+#else
+    QCOMPARE(runningOs(), Os::Other);
+#endif
+}
+
+void TstPlatform::settingsStoreLocation_data()
+{
+    QTest::addColumn<Os>("os");
+    QTest::addColumn<QString>("location");
+    QTest::newRow("Windows") << Os::Windows
+                             << QStringLiteral(
+                                    "\\HKEY_CURRENT_USER\\Software\\Velmora\\Velmora Team");
+    // CTest gives every suite its own XDG_CONFIG_HOME.
+    QTest::newRow("other") << Os::Other
+                           << QStandardPaths::writableLocation(
+                                  QStandardPaths::GenericConfigLocation) +
+                                  QStringLiteral("/Velmora/Velmora Team.conf");
+}
+
+void TstPlatform::settingsStoreLocation()
+{
+    QFETCH(Os, os);
+    QFETCH(QString, location);
+    QCOMPARE(vt::settingsStoreLocation(os), location);
+    if (os == runningOs())
+        QCOMPARE(SettingsStore().fileName(), location); // where Qt really keeps the store
+}
+
+void TstPlatform::keyValueStoreOfAnotherSystemIsReported()
+{
+    const Os other = runningOs() == Os::Windows ? Os::Other : Os::Windows;
+    QList<Backend> storeOnly;
+    for (const Backend& backend : defaultBackends(other)) {
+        if (backend.name == QLatin1String("key-value store"))
+            storeOnly.append(backend);
+    }
+    QCOMPARE(storeOnly.size(), 1);
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Failed to register key-value store back-end: "
+                                                   "settings store %1 is not at %2. The "
+                                                   "application may not work as expected.")
+                                        .arg(vt::settingsStoreLocation(runningOs()),
+                                             vt::settingsStoreLocation(other))));
+    registerBackends(storeOnly);
 }
 
 // --- geolocation -------------------------------------------------------------------------------
@@ -336,7 +398,7 @@ void TstPlatform::shellWithoutSettingsPage()
 #ifdef Q_OS_WIN
     QSKIP("Windows opens the real settings page");
 #endif
-    QtShell shell;
+    QtShell shell; // the variant of the running system
     std::optional<bool> result;
     QTest::ignoreMessage(QtDebugMsg, "no location settings page on this system");
     shell.openLocationSettings([&](bool ok, const QString&) { result = ok; });
@@ -344,24 +406,76 @@ void TstPlatform::shellWithoutSettingsPage()
     QTRY_COMPARE(result, std::optional<bool>(true));
 }
 
+void TstPlatform::locationSettingsPage_data()
+{
+    QTest::addColumn<Os>("os");
+    QTest::addColumn<QString>("startError"); // what the watched command answers ("" ok)
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<bool>("ok");
+    const QStringList page{QStringLiteral("cmd /c start ms-settings:privacy-location")};
+    QTest::newRow("Windows") << Os::Windows << QString() << page << true;
+    QTest::newRow("Windows, shell missing")
+        << Os::Windows << QStringLiteral("No such file") << page << false;
+    QTest::newRow("other") << Os::Other << QString() << QStringList{} << true;
+}
+
+void TstPlatform::locationSettingsPage()
+{
+    QFETCH(Os, os);
+    QFETCH(QString, startError);
+    QFETCH(QStringList, commands);
+    QFETCH(bool, ok);
+    QStringList ran;
+    QList<QStringList> arguments;
+    QtShell shell(os, [&](const QString& program, const QStringList& args, QObject* context,
+                          Shell::Done done) {
+        ran.append((QStringList{program} + args).join(QLatin1Char(' ')));
+        arguments.append(args);
+        QTimer::singleShot(0, context, [done = std::move(done), startError] {
+            done(startError.isEmpty(), startError);
+        });
+    });
+    if (os != Os::Windows)
+        QTest::ignoreMessage(QtDebugMsg, "no location settings page on this system");
+    std::optional<bool> result;
+    QString error;
+    shell.openLocationSettings([&](bool done, const QString& text) {
+        result = done;
+        error = text;
+    });
+    QVERIFY(!result); // from the event loop
+    QTRY_VERIFY(result.has_value());
+    QCOMPARE(*result, ok);
+    QCOMPARE(error, startError);
+    QCOMPARE(ran, commands);
+    if (!commands.isEmpty()) {
+        // One argument each: nothing for the shell to split or quote.
+        QCOMPARE(arguments.value(0), (QStringList{QStringLiteral("/c"), QStringLiteral("start"),
+                                                  QStringLiteral("ms-settings:privacy-location")}));
+    }
+}
+
 void TstPlatform::runCommand_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("ends well") << QStringLiteral("sh")
-                               << QStringList{QStringLiteral("-c"), QStringLiteral("exit 0")}
-                               << true;
+#ifdef Q_OS_WIN
+    const QString shell = QStringLiteral("cmd");
+    const QString script = QStringLiteral("/c");
+#else
+    const QString shell = QStringLiteral("sh");
+    const QString script = QStringLiteral("-c");
+#endif
+    QTest::newRow("ends well") << shell << QStringList{script, QStringLiteral("exit 0")} << true;
     QTest::newRow("exit status ignored")
-        << QStringLiteral("sh") << QStringList{QStringLiteral("-c"), QStringLiteral("exit 3")}
-        << true;
+        << shell << QStringList{script, QStringLiteral("exit 3")} << true;
+#ifndef Q_OS_WIN
     QTest::newRow("output discarded")
-        << QStringLiteral("sh")
-        << QStringList{QStringLiteral("-c"), QStringLiteral("head -c 1000000 /dev/zero; cat")}
-        << true;
+        << shell << QStringList{script, QStringLiteral("head -c 1000000 /dev/zero; cat")} << true;
     QTest::newRow("crash ends too")
-        << QStringLiteral("sh") << QStringList{QStringLiteral("-c"), QStringLiteral("kill -9 $$")}
-        << true;
+        << shell << QStringList{script, QStringLiteral("kill -9 $$")} << true;
+#endif
     QTest::newRow("missing program")
         << QStringLiteral("/nonexistent/velmora-no-program") << QStringList{} << false;
 }
@@ -391,13 +505,21 @@ void TstPlatform::runCommand()
 
 void TstPlatform::runCommandOutlivedByContext()
 {
+#ifdef Q_OS_WIN
+    const QString shell = QStringLiteral("cmd");
+    const QStringList arguments{QStringLiteral("/c"), QStringLiteral("ping -n 6 127.0.0.1")};
+#else
+    const QString shell = QStringLiteral("sh");
+    const QStringList arguments{QStringLiteral("-c"), QStringLiteral("sleep 5")};
+#endif
     bool called = false;
-    QTest::ignoreMessage(QtWarningMsg,
-                         "QProcess: Destroyed while process (\"sh\") is still running.");
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(QStringLiteral("QProcess: Destroyed while process (\"%1\") is still running.")
+                       .arg(shell)));
     {
         QObject context;
-        vt::runCommand(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 5")},
-                       &context, [&](bool, const QString&) { called = true; });
+        vt::runCommand(shell, arguments, &context, [&](bool, const QString&) { called = true; });
         QTest::qWait(20);
     }
     QTest::qWait(50);
