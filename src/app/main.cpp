@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/terminal.h"
+#include "buildconfig.h"
 #include "platform/backends.h"
 #include "platform/qtplatform.h"
 #include "ui/style.h"
@@ -16,6 +17,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    qDebug("Velmora Team terminal %s", vt::build::version);
     vt::registerBackends(vt::defaultBackends());
     vt::style::loadFonts();
 
