@@ -1,12 +1,17 @@
-// Draws the packaged images of the terminal. Run once after changing a drawing:
-//   cmake --build build --target vt-make-assets && build/assets/generate/vt-make-assets assets
-// and commit the PNG files it writes.
+// Draws the packaged images of the terminal, and its application icon for the installers. Run
+// once after changing a drawing:
+//   cmake --build build --target vt-make-assets &&
+//   build/assets/generate/vt-make-assets assets packaging/icons
+// and commit the PNG (and ICO) files it writes.
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtEndian>
 #include <QtMath>
 
 namespace {
@@ -121,6 +126,59 @@ void profile(const QString& dir)
     image.save(dir + "/foto-perfil.png");
 }
 
+// The application icon at one size: the clock on a rounded square of the sign-in blue.
+QImage icon(int size)
+{
+    QImage image = canvas(size, size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x03, 0x3f, 0x75));
+    const qreal margin = size / 32.0;
+    p.drawRoundedRect(QRectF(margin, margin, size - 2 * margin, size - 2 * margin), size * 0.2,
+                      size * 0.2);
+    clockMark(p, {size / 2.0, size / 2.0}, size * 0.33, Qt::white, QColor(0x18, 0xc2, 0xb2));
+    p.end();
+    return image;
+}
+
+// "velmora-terminal.png" (256 pixels, for the Linux desktop) and "velmora-terminal.ico" (16 to
+// 256 pixels, each drawn at its size and stored as PNG, as Windows reads it since Vista).
+void icons(const QString& dir)
+{
+    icon(256).save(dir + "/velmora-terminal.png");
+    const QList<int> sizes{16, 24, 32, 48, 64, 128, 256};
+    QList<QByteArray> pictures;
+    for (int size : sizes) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        icon(size).save(&buffer, "PNG");
+        pictures.append(png);
+    }
+    QByteArray ico;
+    auto put16 = [&ico](quint16 v) { ico.append(reinterpret_cast<const char*>(&v), 2); };
+    auto put32 = [&ico](quint32 v) { ico.append(reinterpret_cast<const char*>(&v), 4); };
+    put16(qToLittleEndian<quint16>(0)); // reserved
+    put16(qToLittleEndian<quint16>(1)); // an icon
+    put16(qToLittleEndian<quint16>(quint16(sizes.size())));
+    quint32 offset = 6 + 16 * quint32(sizes.size());
+    for (int i = 0; i < sizes.size(); ++i) {
+        const char side = char(sizes[i] == 256 ? 0 : sizes[i]);        // 0 stands for 256
+        ico.append(side).append(side).append(char(0)).append(char(0)); // no palette
+        put16(qToLittleEndian<quint16>(1));                            // colour planes
+        put16(qToLittleEndian<quint16>(32));                           // bits per pixel
+        put32(qToLittleEndian<quint32>(quint32(pictures[i].size())));
+        put32(qToLittleEndian<quint32>(offset));
+        offset += quint32(pictures[i].size());
+    }
+    for (const QByteArray& png : pictures)
+        ico.append(png);
+    QFile file(dir + "/velmora-terminal.ico");
+    if (file.open(QIODevice::WriteOnly))
+        file.write(ico);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -135,5 +193,10 @@ int main(int argc, char* argv[])
     button(out, "btnentrada.png", "Entrada", QColor(0x2e, 0x9d, 0x5b), true);
     button(out, "btnsalida.png", "Salida", QColor(0xc6, 0x3b, 0x32), false);
     profile(out);
+    if (argc > 2) {
+        const QString iconDir = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(iconDir);
+        icons(iconDir);
+    }
     return 0;
 }
