@@ -4,7 +4,9 @@
 #   - opened its window at 950 x 750,
 #   - registered every back-end (no "Failed to register" line),
 #   - ended by itself with exit code 0 once its window was closed.
-# Nothing but Qt's own variables is set for the program, with its per-user folders in SCRATCH.
+# Nothing but Qt's own variables is set for the program, with its per-user folders in SCRATCH
+# (QT_FORCE_STDERR_LOGGING: on Windows a window application's debug lines go to standard error
+# only then).
 # CTest runs it on the built terminal, scripts/check-package on the installed one.
 #
 #   cmake -DTERMINAL=<program> -DPLUGINS=<folder holding generic/> -DVERSION=<version>
@@ -25,6 +27,7 @@ execute_process(
           QT_QPA_PLATFORM=offscreen
           "QT_PLUGIN_PATH=${PLUGINS}"
           QT_QPA_GENERIC_PLUGINS=vtwindowcloser
+          QT_FORCE_STDERR_LOGGING=1
           "HOME=${SCRATCH}/home"
           "XDG_CONFIG_HOME=${SCRATCH}/config"
           "XDG_DATA_HOME=${SCRATCH}/data"
