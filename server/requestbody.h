@@ -58,7 +58,7 @@ std::optional<QByteArray> multipartBoundary(const QByteArray& contentType);
 MultipartParseResult parseMultipartBody(const QByteArray& boundary, const QByteArray& body,
                                         int maxParts = 64);
 
-// Text of a part as UTF-8; nothing when the bytes are not UTF-8.
+// Text of a part as UTF-8, a leading U+FEFF included; nothing when the bytes are not UTF-8.
 std::optional<QString> decodeUtf8(const QByteArray& bytes);
 
 } // namespace vtserver

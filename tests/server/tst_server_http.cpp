@@ -282,6 +282,10 @@ void ServerHttp::scriptReplies_data()
     QTest::newRow("ingresar: password of the other company")
         << "ingresar.php" << QStringList{"pass={solo.admin}", "idemp={company.id}"} << 200
         << badLogin;
+    QTest::newRow("ingresar: password after a U+FEFF")
+        << "ingresar.php"
+        << QStringList{QStringLiteral("pass=\uFEFF{company.admin}"), "idemp={company.id}"} << 200
+        << badLogin;
     QTest::newRow("ingresar: unknown company")
         << "ingresar.php" << QStringList{"pass={company.admin}", "idemp=9999"} << 200 << badLogin;
     QTest::newRow("ingresar: empty fields")

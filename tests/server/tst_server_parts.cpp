@@ -149,6 +149,10 @@ void ServerParts::formBody_data()
     QTest::newRow("not utf-8") << QByteArray("a=%FF%FE") << false << QStringList{} << QStringList{};
     QTest::newRow("raw latin-1 byte")
         << QByteArray("a=Pe\xf1on") << false << QStringList{} << QStringList{};
+    // A leading U+FEFF is a character of the text, not a byte order mark to drop.
+    QTest::newRow("leading U+FEFF kept")
+        << QByteArray("%EF%BB%BFpass=%EF%BB%BFabc") << true
+        << QStringList{QStringLiteral("\uFEFFpass")} << QStringList{QStringLiteral("\uFEFFabc")};
 }
 
 void ServerParts::formBody()
