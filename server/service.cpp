@@ -26,7 +26,9 @@ using Status = QHttpServerResponse::StatusCode;
 constexpr auto kScriptPath = "/velmorateam/php/";
 constexpr auto kOnTimeColour = "#00A000";
 constexpr auto kLateColour = "#D00000";
-constexpr int kMaxPhotoSide = 8000;
+// Photos: PNG or JPEG (told by their content), of at most 2048 x 2048 pixels' worth (16 MiB
+// once decoded). The terminal sends photos at most 400 pixels wide.
+constexpr qint64 kMaxPhotoPixels = 2048 * 2048;
 
 // Messages of the service (the terminal shows them as they come).
 const QString kBadLogin = QStringLiteral("Usuario o contraseña incorrectos");
@@ -77,6 +79,16 @@ void logRequest(const QHttpServerRequest& request, const QStringList& fieldNames
         line += QStringLiteral(" [") + fieldNames.join(QStringLiteral(", ")) + QLatin1Char(']');
     line += QStringLiteral(" -> %1").arg(status);
     qInfo().noquote() << line;
+}
+
+// "png" or "jpeg" by the file's first bytes; empty for anything else.
+QByteArray photoFormat(const QByteArray& data)
+{
+    if (data.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    if (data.startsWith("\xff\xd8\xff"))
+        return QByteArrayLiteral("jpeg");
+    return {};
 }
 
 // "+HH:MM" / "-HH:MM" for a difference in whole minutes.
@@ -444,17 +456,21 @@ QHttpServerResponse Service::subirMedia(const Incoming& in)
 
     QString photoPath;
     if (in.file) {
+        const QByteArray format = photoFormat(in.file->data);
+        if (format.isEmpty())
+            return text(kBadPhoto);
         QBuffer buffer;
         buffer.setData(in.file->data);
         buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
+        QImageReader reader(&buffer, format);
+        reader.setAutoDetectImageFormat(false);
+        // The size comes from the header, before anything is decoded.
         const QSize size = reader.size();
-        if (in.file->data.isEmpty() || !reader.canRead() || size.width() > kMaxPhotoSide ||
-            size.height() > kMaxPhotoSide)
+        if (!reader.canRead() || size.isEmpty() ||
+            qint64(size.width()) * size.height() > kMaxPhotoPixels)
             return text(kBadPhoto);
-        QByteArray format = reader.format().toLower();
         const QImage image = reader.read();
-        if (image.isNull())
+        if (image.isNull() || image.size() != size)
             return text(kBadPhoto);
         const QString extension =
             format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);

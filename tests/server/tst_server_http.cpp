@@ -105,6 +105,18 @@ QByteArray pngBytes(int width, int height)
     return vt::testing::pngBytes(QSize(width, height), QColor(0x18, 0xc2, 0xb2));
 }
 
+// A picture of one colour written by Qt in another format ("jpeg", "bmp", ...).
+QByteArray imageBytes(QSize size, const char* format, QImage::Format pixels = QImage::Format_RGB32)
+{
+    QImage image(size, pixels);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 } // namespace
 
 class ServerHttp : public QObject {
@@ -484,24 +496,37 @@ void ServerHttp::multipartUpload_data()
     QTest::addColumn<QString>("clockType");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("format"); // "png" or "jpeg"
     QTest::newRow("full: arrival with position") << "19.4326"
                                                  << "-99.1332"
                                                  << "1"
                                                  << "company.branch1.id"
                                                  << "1"
-                                                 << "captura.png" << QSize(400, 300);
+                                                 << "captura.png" << QSize(400, 300) << "png";
     QTest::newRow("without location: departure") << ""
                                                  << ""
                                                  << "2"
                                                  << "company.branch3.id"
                                                  << "3"
-                                                 << "captura.png" << QSize(320, 427);
+                                                 << "captura.png" << QSize(320, 427) << "png";
     QTest::newRow("hostile file name") << "20.0"
                                        << "1e-7"
                                        << "1"
                                        << "company.branch1.id"
                                        << "1"
-                                       << "../../../evil.png" << QSize(16, 9);
+                                       << "../../../evil.png" << QSize(16, 9) << "png";
+    QTest::newRow("jpeg under a png name") << "19.4"
+                                           << "-99.1"
+                                           << "2"
+                                           << "company.branch1.id"
+                                           << "1"
+                                           << "captura.png" << QSize(400, 300) << "jpeg";
+    QTest::newRow("at the pixel limit") << "19.4"
+                                        << "-99.1"
+                                        << "1"
+                                        << "company.branch1.id"
+                                        << "1"
+                                        << "captura.png" << QSize(2048, 2048) << "png";
 }
 
 void ServerHttp::multipartUpload()
@@ -513,8 +538,10 @@ void ServerHttp::multipartUpload()
     QFETCH(QString, clockType);
     QFETCH(QString, fileName);
     QFETCH(QSize, size);
+    QFETCH(QString, format);
 
-    const QByteArray photo = pngBytes(size.width(), size.height());
+    const QByteArray photo = format == QLatin1String("png") ? pngBytes(size.width(), size.height())
+                                                            : imageBytes(size, qPrintable(format));
     const qint64 before = recordCount();
     const Fields fields = {{"value1", m_service.demo("company.usuario")},
                            {"value2", latitude},
@@ -555,14 +582,18 @@ void ServerHttp::multipartUpload()
     }
     QCOMPARE(row.value("photo_width").toInt(), size.width());
     QCOMPARE(row.value("photo_height").toInt(), size.height());
-    QCOMPARE(row.value("photo_format").toString(), QStringLiteral("png"));
+    QCOMPARE(row.value("photo_format").toString(), format);
     QCOMPARE(row.value("photo_size").toLongLong(), qint64(photo.size()));
     QCOMPARE(row.value("photo_client_name").toString(), fileName);
     QCOMPARE(row.value("photo_content_type").toString(), QStringLiteral("image/png"));
 
     // The photo is kept under a name of the service's own, never the client's.
     const QString stored = row.value("photo_file").toString();
-    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}\\.png$")).match(stored).hasMatch());
+    const QString extension = format == QLatin1String("jpeg") ? "jpg" : format;
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}\\.") + extension + u'$')
+                 .match(stored)
+                 .hasMatch(),
+             qPrintable(stored));
     QFile file(QDir(m_service.dataDir()).filePath(QStringLiteral("photos/") + stored));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), photo);
@@ -681,6 +712,23 @@ void ServerHttp::uploadRefusals_data()
         << QStringLiteral("La foto no es una imagen válida");
     QTest::newRow("empty photo") << true << 0 << "" << QByteArray("") << 200
                                  << QStringLiteral("La foto no es una imagen válida");
+    // Only PNG and JPEG photos, recognised by their content, and of a bounded pixel count.
+    const QString badPhoto = QStringLiteral("La foto no es una imagen válida");
+    QTest::newRow("svg photo")
+        << true << 0 << ""
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                      "<rect width=\"40\" height=\"30\" fill=\"red\"/></svg>")
+        << 200 << badPhoto;
+    QTest::newRow("bmp photo") << true << 0 << "" << imageBytes(QSize(40, 30), "bmp") << 200
+                               << badPhoto;
+    QTest::newRow("tiff photo") << true << 0 << "" << imageBytes(QSize(40, 30), "tiff") << 200
+                                << badPhoto;
+    QTest::newRow("png of 25 megapixels (a few KB)")
+        << true << 0 << "" << imageBytes(QSize(5000, 5000), "png", QImage::Format_Mono) << 200
+        << badPhoto;
+    QTest::newRow("png one pixel over the limit")
+        << true << 0 << "" << imageBytes(QSize(2048, 2049), "png", QImage::Format_Mono) << 200
+        << badPhoto;
 }
 
 void ServerHttp::uploadRefusals()
