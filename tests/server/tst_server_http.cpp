@@ -2,6 +2,7 @@
 // photo, refusals, oversize and malformed bodies, the Latin-1 switch, the colours and
 // differences of the history, and passwords that never reach the console.
 
+#include "exchange.h"
 #include "support/localservice.h"
 #include "support/pictures.h"
 
@@ -25,80 +26,10 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+using namespace servertest;
+
 const QString kGreen = QStringLiteral("#00A000");
 const QString kRed = QStringLiteral("#D00000");
-
-struct HttpReply {
-    int status = -1; // -1: no reply in time
-    QByteArray contentType;
-    QByteArray body;
-    QString text() const { return QString::fromUtf8(body); }
-};
-
-using Fields = QList<std::pair<QString, QString>>;
-
-QByteArray formEncode(const Fields& fields)
-{
-    QByteArray body;
-    for (const auto& [name, value] : fields) {
-        if (!body.isEmpty())
-            body += '&';
-        body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
-    }
-    return body;
-}
-
-// One exchange over a plain socket, for bodies and headers that a client would not send.
-HttpReply rawExchange(const QUrl& base, const QByteArray& request)
-{
-    HttpReply reply;
-    QTcpSocket socket;
-    socket.connectToHost(base.host(), quint16(base.port()));
-    if (!socket.waitForConnected(kWaitMs))
-        return reply;
-    socket.write(request);
-    QByteArray data;
-    QDeadlineTimer deadline(kWaitMs);
-    while (!deadline.hasExpired()) {
-        const qsizetype headerEnd = data.indexOf("\r\n\r\n");
-        if (headerEnd >= 0) {
-            const QList<QByteArray> lines = data.left(headerEnd).split('\n');
-            qsizetype length = -1;
-            QByteArray contentType;
-            for (const QByteArray& line : lines.mid(1)) {
-                const qsizetype colon = line.indexOf(':');
-                const QByteArray name = line.left(colon).trimmed().toLower();
-                const QByteArray value = line.mid(colon + 1).trimmed();
-                if (name == "content-length")
-                    length = value.toLongLong();
-                else if (name == "content-type")
-                    contentType = value;
-            }
-            if (length >= 0 && data.size() - headerEnd - 4 >= length) {
-                const QList<QByteArray> statusLine = lines.first().split(' ');
-                reply.status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
-                reply.contentType = contentType;
-                reply.body = data.mid(headerEnd + 4, length);
-                return reply;
-            }
-        }
-        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
-            break;
-        if (socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            data += socket.readAll();
-    }
-    return reply;
-}
-
-QByteArray rawPost(const QString& path, const QByteArray& contentType, const QByteArray& body)
-{
-    QByteArray request = "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    if (!contentType.isEmpty())
-        request += "Content-Type: " + contentType + "\r\n";
-    request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    return request;
-}
 
 QByteArray pngBytes(int width, int height)
 {
@@ -1129,76 +1060,60 @@ void ServerHttp::passwordsNeverPrinted()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QProcess process;
-    process.start(QStringLiteral(VT_SERVICE_EXECUTABLE),
-                  {"--data", dir.path(), "--seed-demo", "--port", "0"});
-    QVERIFY(process.waitForStarted(kWaitMs));
+    ServiceProcess service(dir.path());
+    QVERIFY(service.start());
 
     QStringList secrets;
-    QMap<QString, QString> demo;
-    QUrl base;
-    QDeadlineTimer deadline(kWaitMs);
     static const QRegularExpression summaryPassword(QStringLiteral("contraseña (\\d{6})"));
-    while (base.isEmpty() && !deadline.hasExpired()) {
-        if (!process.canReadLine() && !process.waitForReadyRead(1000))
-            continue;
-        while (process.canReadLine()) {
-            const QString line = QString::fromUtf8(process.readLine()).trimmed();
-            const QStringList words = line.split(QLatin1Char(' '));
-            if (words.size() >= 3 && words[0] == QLatin1String("DEMO")) {
-                demo.insert(words[1], line.section(QLatin1Char(' '), 2));
-                if (words[1].endsWith(QLatin1String(".password")) ||
-                    words[1].endsWith(QLatin1String(".admin")))
-                    secrets << words[2];
-            } else if (words.value(0) == QLatin1String("LISTENING")) {
-                base = QUrl(words.value(1));
-            }
-            const auto match = summaryPassword.match(line);
-            if (match.hasMatch())
-                secrets << match.captured(1);
-        }
+    for (const QString& line : service.startupLines()) {
+        const QStringList words = line.split(QLatin1Char(' '));
+        if (words.size() >= 3 && words[0] == QLatin1String("DEMO") &&
+            (words[1].endsWith(QLatin1String(".password")) ||
+             words[1].endsWith(QLatin1String(".admin"))))
+            secrets << words[2];
+        const auto match = summaryPassword.match(line);
+        if (match.hasMatch())
+            secrets << match.captured(1);
     }
-    QVERIFY(base.isValid());
     secrets.removeDuplicates();
     QCOMPARE(secrets.size(), 8); // two administrators, six workers
     const QString wrong = QStringLiteral("Clave-Secreta-917");
 
+    QUrl base = service.baseUrl();
+    const auto demo = [&service](const char* key) { return service.demo(QLatin1String(key)); };
     const auto send = [&](const QString& script, const Fields& fields) {
         QNetworkRequest request(base.resolved(QUrl("/velmorateam/php/" + script)));
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QByteArrayLiteral("application/x-www-form-urlencoded"));
         return finish(m_nam.post(request, formEncode(fields))).text();
     };
-    QVERIFY(send("ingresar.php", {{"pass", demo["company.admin"]}, {"idemp", "1001"}})
+    QVERIFY(send("ingresar.php", {{"pass", demo("company.admin")}, {"idemp", "1001"}})
                 .startsWith(QLatin1String("1##")));
     send("ingresar.php", {{"pass", wrong}, {"idemp", "1001"}});
-    QVERIFY(send("confirmar_trabajador.php", {{"trabajador", demo["worker.password"]},
-                                              {"empresa", demo["company.usuario"]},
+    QVERIFY(send("confirmar_trabajador.php", {{"trabajador", demo("worker.password")},
+                                              {"empresa", demo("company.usuario")},
                                               {"sucursal", ""},
                                               {"configuracion", "1"}})
                 .startsWith(QLatin1String("1##")));
-    QCOMPARE(send("subir_media.php", {{"value1", demo["company.usuario"]},
+    QCOMPARE(send("subir_media.php", {{"value1", demo("company.usuario")},
                                       {"value2", ""},
                                       {"value3", ""},
                                       {"value4", "1"},
                                       {"value5", ""},
-                                      {"value6", demo["worker.password"]},
+                                      {"value6", demo("worker.password")},
                                       {"value7", ""},
                                       {"value8", "4"}}),
              QStringLiteral("1"));
-    send("subir_media.php", {{"value1", demo["company.usuario"]}, {"value6", wrong}});
+    send("subir_media.php", {{"value1", demo("company.usuario")}, {"value6", wrong}});
     send("avisero.php",
-         {{"usuario", demo["company.usuario"]}, {"passtra", demo["worker.password"]}, {"es", "1"}});
-    send("registros.php", {{"usuario", demo["company.usuario"]},
+         {{"usuario", demo("company.usuario")}, {"passtra", demo("worker.password")}, {"es", "1"}});
+    send("registros.php", {{"usuario", demo("company.usuario")},
                            {"fecha", "2024-01-01"},
-                           {"passtrabus", demo["worker2.password"]}});
-    QCOMPARE(send("salir.php", {{"usuario", demo["solo.usuario"]}, {"pass", demo["solo.admin"]}}),
+                           {"passtrabus", demo("worker2.password")}});
+    QCOMPARE(send("salir.php", {{"usuario", demo("solo.usuario")}, {"pass", demo("solo.admin")}}),
              QStringLiteral("1"));
 
-    process.terminate();
-    QVERIFY(process.waitForFinished(kWaitMs));
-    const QString after =
-        QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    const QString after = service.finish();
     QVERIFY2(after.contains(QStringLiteral("/velmorateam/php/ingresar.php [pass, idemp]")),
              qPrintable(after));
     for (const QString& secret : secrets + QStringList{wrong})
@@ -1214,23 +1129,13 @@ void ServerHttp::passwordsNeverPrinted()
 
     // A second start on the same data neither seeds nor prints credentials again, and the
     // accounts still work.
-    QProcess again;
-    again.start(QStringLiteral(VT_SERVICE_EXECUTABLE),
-                {"--data", dir.path(), "--seed-demo", "--port", "0"});
-    QVERIFY(again.waitForStarted(kWaitMs));
-    QByteArray startup;
-    deadline = QDeadlineTimer(kWaitMs);
-    while (!startup.contains("LISTENING") && !deadline.hasExpired()) {
-        if (again.waitForReadyRead(1000))
-            startup += again.readAllStandardOutput();
-    }
-    QVERIFY(startup.startsWith("LISTENING "));
-    QVERIFY(!startup.contains("DEMO"));
-    base = QUrl(QString::fromUtf8(startup.mid(10).trimmed()));
-    QVERIFY(send("ingresar.php", {{"pass", demo["company.admin"]}, {"idemp", "1001"}})
+    ServiceProcess again(dir.path());
+    QVERIFY(again.start());
+    QCOMPARE(again.startupLines().size(), 1);
+    QVERIFY(again.startupLines().first().startsWith(QLatin1String("LISTENING ")));
+    base = again.baseUrl();
+    QVERIFY(send("ingresar.php", {{"pass", demo("company.admin")}, {"idemp", "1001"}})
                 .startsWith(QLatin1String("1##")));
-    again.terminate();
-    QVERIFY(again.waitForFinished(kWaitMs));
 }
 
 QTEST_GUILESS_MAIN(ServerHttp)
