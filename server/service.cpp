@@ -71,14 +71,48 @@ QString methodName(QHttpServerRequest::Method method)
     }
 }
 
-// One console line per request: method, path and field names, never a field value.
-void logRequest(const QHttpServerRequest& request, const QStringList& fieldNames, int status)
+// Longest path and longest line written to the console for one request.
+constexpr int kMaxLoggedPath = 200;
+constexpr int kMaxLogLine = 300;
+
+// Text from a request made safe for the console: control characters and the backslash
+// escaped ("\x0a"), so that a request can neither forge nor colour log lines.
+QString escapedForLog(QStringView text)
 {
-    QString line = methodName(request.method()) + QLatin1Char(' ') + request.url().path();
-    if (!fieldNames.isEmpty())
-        line += QStringLiteral(" [") + fieldNames.join(QStringLiteral(", ")) + QLatin1Char(']');
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029 || u == '\\')
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// One console line per request: method, path, the names of the fields the script expects
+// (never a value, never a name it does not expect: those are only counted) and the status.
+void logRequest(const QHttpServerRequest& request, const QStringList& fieldNames, int others,
+                int status)
+{
+    QString path = escapedForLog(request.url().path(QUrl::FullyEncoded));
+    if (path.size() > kMaxLoggedPath)
+        path = path.left(kMaxLoggedPath) + QStringLiteral("...");
+    QString line = methodName(request.method()) + QLatin1Char(' ') + path;
+    QStringList names = fieldNames;
+    if (others > 0)
+        names << QStringLiteral("+%1 other").arg(others);
+    if (!names.isEmpty())
+        line += QStringLiteral(" [") + escapedForLog(names.join(QStringLiteral(", "))) +
+                QLatin1Char(']');
     line += QStringLiteral(" -> %1").arg(status);
-    qInfo().noquote() << line;
+    qInfo().noquote() << line.left(kMaxLogLine);
+}
+
+void logRequest(const QHttpServerRequest& request, int status)
+{
+    logRequest(request, {}, 0, status);
 }
 
 // "png" or "jpeg" by the file's first bytes; empty for anything else.
@@ -249,15 +283,15 @@ Service::Service(Database& db, ServiceOptions options, QObject* parent)
                    [this](const QString& name, const QHttpServerRequest& request) {
                        const auto image = m_images.constFind(name);
                        if (image == m_images.cend()) {
-                           logRequest(request, {}, 404);
+                           logRequest(request, 404);
                            return text(kNotFound, Status::NotFound);
                        }
-                       logRequest(request, {}, 200);
+                       logRequest(request, 200);
                        return QHttpServerResponse(QByteArrayLiteral("image/png"), *image);
                    });
     m_server.route(QStringLiteral("/privacidad\\.php"), QHttpServerRequest::Method::Get,
                    [this](const QHttpServerRequest& request) {
-                       logRequest(request, {}, 200);
+                       logRequest(request, 200);
                        return QHttpServerResponse(m_options.latin1
                                                       ? QByteArrayLiteral("text/html")
                                                       : QByteArrayLiteral("text/html; "
@@ -266,7 +300,7 @@ Service::Service(Database& db, ServiceOptions options, QObject* parent)
                    });
     m_server.setMissingHandler(
         [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-            logRequest(request, {}, 404);
+            logRequest(request, 404);
             responder.write(encode(kNotFound),
                             m_options.latin1 ? QByteArrayLiteral("text/plain")
                                              : QByteArrayLiteral("text/plain; charset=utf-8"),
@@ -316,7 +350,7 @@ QHttpServerResponse Service::dispatch(const QHttpServerRequest& request,
     bool lengthOk = true;
     const qint64 length = declaredLength.isEmpty() ? 0 : declaredLength.toLongLong(&lengthOk);
     if (body.size() > m_options.maxBodyBytes || !lengthOk || length > m_options.maxBodyBytes) {
-        logRequest(request, {}, 413);
+        logRequest(request, 413);
         return text(kTooLarge, Status::PayloadTooLarge);
     }
 
@@ -351,11 +385,19 @@ QHttpServerResponse Service::dispatch(const QHttpServerRequest& request,
         error = parsed.error;
         in.fields = parsed.fields;
     }
-    QStringList names = in.fields.names();
+    // Only the names the script expects are logged; the others are counted.
+    QStringList names;
+    int others = 0;
+    for (const QString& name : in.fields.names()) {
+        if (required.contains(name))
+            names << name;
+        else
+            ++others;
+    }
     if (in.file)
         names << in.file->name;
     if (!error.isEmpty()) {
-        logRequest(request, {}, 400);
+        logRequest(request, 400);
         return text(kMalformed.arg(error), Status::BadRequest);
     }
     QStringList missing;
@@ -364,11 +406,11 @@ QHttpServerResponse Service::dispatch(const QHttpServerRequest& request,
             missing << name;
     }
     if (!missing.isEmpty()) {
-        logRequest(request, names, 400);
+        logRequest(request, names, others, 400);
         return text(kMissing.arg(missing.join(QStringLiteral(", "))), Status::BadRequest);
     }
     QHttpServerResponse response = handler(in);
-    logRequest(request, names, int(response.statusCode()));
+    logRequest(request, names, others, int(response.statusCode()));
     return response;
 }
 
