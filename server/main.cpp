@@ -90,7 +90,13 @@ int main(int argc, char* argv[])
     const QCommandLineOption latin1Option(
         QStringLiteral("latin1"),
         QStringLiteral("Answer text replies in Latin-1 without declaring a charset."));
-    parser.addOptions({dataOption, portOption, listenOption, seedOption, latin1Option});
+    const QCommandLineOption backOffOption(
+        QStringLiteral("backoff"),
+        QStringLiteral("Base wait in milliseconds for password checks from an address after "
+                       "five wrong passwords (doubling up to 16 times; 0: never wait)."),
+        QStringLiteral("MS"), QStringLiteral("500"));
+    parser.addOptions(
+        {dataOption, portOption, listenOption, seedOption, latin1Option, backOffOption});
     parser.process(app);
 
     bool portOk = false;
@@ -113,8 +119,14 @@ int main(int argc, char* argv[])
             return fail(QStringLiteral("cannot seed the demo data: ") + error);
     }
 
+    bool backOffOk = false;
+    const qint64 backOff = parser.value(backOffOption).toLongLong(&backOffOk);
+    if (!backOffOk || backOff < 0 || backOff > 60'000)
+        return fail(QStringLiteral("invalid back-off %1").arg(parser.value(backOffOption)));
+
     vtserver::ServiceOptions options;
     options.latin1 = parser.isSet(latin1Option);
+    options.backOffMs = backOff;
     vtserver::Service service(db, options);
     const quint16 bound = service.listen(address, quint16(port));
     if (bound == 0)

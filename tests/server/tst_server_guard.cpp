@@ -1,8 +1,11 @@
-// What the service does with hostile or careless traffic: the request log keeps secrets and
-// forged lines out.
+// What the service does with hostile or careless traffic: repeated wrong passwords wait
+// without holding anything else up, and the request log keeps secrets and forged lines out.
 
 #include "exchange.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace servertest;
@@ -10,6 +13,27 @@ using namespace servertest;
 namespace {
 
 constexpr int kMaxLogLine = 300;
+
+const QString kBadAdmin = QStringLiteral("Contraseña de administrador incorrecta");
+
+QNetworkReply* postForm(QNetworkAccessManager& nam, const QUrl& base, const QString& script,
+                        const Fields& fields)
+{
+    QNetworkRequest request(base.resolved(QUrl(QStringLiteral("/velmorateam/php/") + script)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    return nam.post(request, formEncode(fields));
+}
+
+// The reply's text once it has finished ("<none>" when it does not in time).
+QString finished(QNetworkReply* reply)
+{
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!reply->isFinished() && !done.wait(kWaitMs))
+        return QStringLiteral("<none>");
+    reply->deleteLater();
+    return QString::fromUtf8(reply->readAll());
+}
 
 QStringList logLines(const QString& log)
 {
@@ -22,9 +46,55 @@ class ServerGuard : public QObject {
     Q_OBJECT
 
 private slots:
+    void repeatedRefusalsWait();
+    void waitingCheckOfAClientThatLeft();
+
     void requestLog_data();
     void requestLog();
 };
+
+// From the sixth wrong password in a row, an address's password checks wait for a while: the
+// answer comes later, with the same text, and everything else is answered meanwhile.
+void ServerGuard::repeatedRefusalsWait()
+{
+    ServiceProcess service;
+    QVERIFY(service.start({QStringLiteral("--backoff"), QStringLiteral("2000")}));
+    QNetworkAccessManager nam;
+    const QUrl base = service.baseUrl();
+    const Fields wrong = {{"usuario", service.demo("company.usuario")}, {"pass", "Equivocada9"}};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(finished(postForm(nam, base, "salir.php", wrong)), kBadAdmin);
+
+    QNetworkReply* sixth = postForm(nam, base, "salir.php", wrong);
+    QNetworkReply* privacy = nam.get(QNetworkRequest(base.resolved(QUrl("/privacidad.php"))));
+    QNetworkReply* profile =
+        postForm(nam, base, "datos_perfil.php", {{"usuario", service.demo("company.usuario")}});
+    QVERIFY(finished(privacy).contains(QStringLiteral("Política de Privacidad")));
+    QVERIFY(finished(profile).contains(QStringLiteral("idvelmora")));
+    QVERIFY(!sixth->isFinished());
+    QCOMPARE(finished(sixth), kBadAdmin);
+}
+
+// A check still waiting when its client goes away is dropped; the next one is answered.
+void ServerGuard::waitingCheckOfAClientThatLeft()
+{
+    ServiceProcess service;
+    QVERIFY(service.start({QStringLiteral("--backoff"), QStringLiteral("300")}));
+    const QByteArray wrong =
+        rawPost("/velmorateam/php/salir.php", "application/x-www-form-urlencoded",
+                formEncode({{"usuario", service.demo("company.usuario")}, {"pass", "Mala1"}}));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(rawExchange(service.baseUrl(), wrong).text(), kBadAdmin);
+    {
+        QTcpSocket leaving;
+        QVERIFY(connectTo(leaving, service.baseUrl()));
+        leaving.write(wrong);
+        QVERIFY(leaving.waitForBytesWritten(kWaitMs));
+        leaving.abort();
+    }
+    QCOMPARE(rawExchange(service.baseUrl(), wrong).text(), kBadAdmin);
+    QVERIFY(service.running());
+}
 
 void ServerGuard::requestLog_data()
 {

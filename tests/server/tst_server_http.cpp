@@ -101,7 +101,8 @@ private:
 
 void ServerHttp::initTestCase()
 {
-    QVERIFY(m_service.start());
+    // Many rows give wrong passwords on purpose: no back-off here (server_guard tests it).
+    QVERIFY(m_service.start({QStringLiteral("--backoff"), QStringLiteral("0")}));
     QVERIFY(m_service.baseUrl().isValid());
     for (const char* key :
          {"company.id", "company.admin", "company.usuario", "solo.id", "solo.admin", "solo.usuario",
@@ -286,7 +287,7 @@ void ServerHttp::scriptReplies_data()
         << "confirmar_trabajador.php"
         << QStringList{"trabajador={worker.password}", "empresa=nadie",
                        "sucursal=", "configuracion=1"}
-        << 200 << QStringLiteral("La empresa no existe");
+        << 200 << badWorker; // the same answer as for a wrong password
 
     const QString noWorker = QStringLiteral("El trabajador no existe");
     QTest::newRow("registros: wrong password")
@@ -302,6 +303,10 @@ void ServerHttp::scriptReplies_data()
         << QStringList{"usuario={company.usuario}", "fecha=2024-03-07",
                        "passtrabus={soloworker.password}"}
         << 200 << noWorker;
+    QTest::newRow("registros: unknown account")
+        << "registros.php"
+        << QStringList{"usuario=nadie", "fecha=2024-03-07", "passtrabus={worker.password}"} << 200
+        << noWorker;
     QTest::newRow("registros: day without records")
         << "registros.php"
         << QStringList{"usuario={company.usuario}", "fecha=2001-01-01",
@@ -634,8 +639,8 @@ void ServerHttp::uploadRefusals_data()
                             << QStringLiteral("Tipo de registro no válido");
     QTest::newRow("empty kind") << true << 4 << "" << png << 200
                                 << QStringLiteral("Tipo de registro no válido");
-    QTest::newRow("unknown company")
-        << false << 1 << "nadie" << QByteArray() << 200 << QStringLiteral("La empresa no existe");
+    // The same answer as for a wrong password.
+    QTest::newRow("unknown company") << false << 1 << "nadie" << QByteArray() << 200 << badWorker;
     QTest::newRow("value5 left out") << false << 5 << "<drop>" << QByteArray() << 400
                                      << QStringLiteral("Faltan datos en la solicitud: value5");
     QTest::newRow("photo that is not an image")

@@ -1,10 +1,14 @@
 // The service's building blocks: PBKDF2 password hashing and the form and multipart body
 // parsers.
 
+#include "backoff.h"
+#include "database.h"
+#include "demodata.h"
 #include "passwords.h"
 #include "requestbody.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vtserver;
@@ -19,6 +23,10 @@ private slots:
     void verifyRejectsMalformedHashes_data();
     void verifyRejectsMalformedHashes();
     void randomPasswords();
+    void refusalsCostTheSame_data();
+    void refusalsCostTheSame();
+
+    void backOff();
 
     void formBody_data();
     void formBody();
@@ -120,6 +128,90 @@ void ServerParts::randomPasswords()
     QVERIFY(passwords::constantTimeEquals("abc", "abc"));
     QVERIFY(!passwords::constantTimeEquals("abc", "abd"));
     QVERIFY(!passwords::constantTimeEquals("abc", "ab"));
+}
+
+void ServerParts::refusalsCostTheSame_data()
+{
+    QTest::addColumn<QString>("check");        // "signIn", "admin" or "worker"
+    QTest::addColumn<QStringList>("accounts"); // ids or accounts; the last one does not exist
+    QTest::newRow("sign-in") << "signIn" << QStringList{"1001", "2002", "9999"};
+    QTest::newRow("administrator")
+        << "admin" << QStringList{"comercialaurora", "tallersolano", "nadie"};
+    // The first company has four workers, the second two.
+    QTest::newRow("worker") << "worker" << QStringList{"comercialaurora", "tallersolano", "nadie"};
+}
+
+// A refused password costs the same work whether the account exists or not, so that the time
+// of an answer does not tell which companies exist.
+void ServerParts::refusalsCostTheSame()
+{
+    QFETCH(QString, check);
+    QFETCH(QStringList, accounts);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Database db;
+    QString error;
+    QVERIFY2(db.open(dir.path(), &error), qPrintable(error));
+    QVERIFY2(seedDemo(db, QDate(2024, 3, 7), &error), qPrintable(error));
+
+    QList<quint64> work;
+    for (const QString& account : accounts) {
+        const quint64 before = passwords::keyDerivations();
+        bool found = true;
+        if (check == QLatin1String("signIn"))
+            found = db.signIn(account, QStringLiteral("Equivocada9")).has_value();
+        else if (check == QLatin1String("admin"))
+            found = db.checkAdmin(account, QStringLiteral("Equivocada9")).has_value();
+        else
+            found = db.checkWorker(account, QStringLiteral("000000x")).has_value();
+        QVERIFY(!found);
+        work << passwords::keyDerivations() - before;
+    }
+    QVERIFY(work.first() > 0);
+    for (const quint64 w : work)
+        QCOMPARE(w, work.first());
+}
+
+void ServerParts::backOff()
+{
+    const QHostAddress guesser(QStringLiteral("192.0.2.7"));
+    const QHostAddress other(QStringLiteral("192.0.2.8"));
+    BackOff backOff(100);
+    qint64 now = 1000;
+    // Five refusals cost nothing, the fifth makes the next check wait.
+    for (int i = 1; i <= BackOff::kFreeRefusals; ++i) {
+        QCOMPARE(backOff.wait(guesser, now), 0);
+        backOff.refused(guesser, now);
+    }
+    QCOMPARE(backOff.wait(guesser, now), 100);
+    QCOMPARE(backOff.wait(guesser, now + 40), 60);
+    QCOMPARE(backOff.wait(other, now), 0);
+    // Each further refusal doubles the wait, up to sixteen times the base.
+    const QList<qint64> waits = {200, 400, 800, 1600, 1600, 1600};
+    for (const qint64 expected : waits) {
+        now += backOff.wait(guesser, now);
+        backOff.refused(guesser, now);
+        QCOMPARE(backOff.wait(guesser, now), expected);
+    }
+    // The same address written as IPv4-mapped IPv6 counts the same.
+    QCOMPARE(backOff.wait(QHostAddress(QStringLiteral("::ffff:192.0.2.7")), now), 1600);
+    // Forgotten after a quiet while.
+    QCOMPARE(backOff.wait(guesser, now + BackOff::kForgetAfterMs), 0);
+    backOff.refused(guesser, now + BackOff::kForgetAfterMs);
+    QCOMPARE(backOff.wait(guesser, now + BackOff::kForgetAfterMs), 0);
+
+    // IPv6 counts by /64.
+    BackOff v6(100);
+    for (int i = 0; i < BackOff::kFreeRefusals; ++i)
+        v6.refused(QHostAddress(QStringLiteral("2001:db8:1:2::%1").arg(i + 1)), 0);
+    QCOMPARE(v6.wait(QHostAddress(QStringLiteral("2001:db8:1:2:ffff::9")), 0), 100);
+    QCOMPARE(v6.wait(QHostAddress(QStringLiteral("2001:db8:1:3::1")), 0), 0);
+
+    // A base of 0: no back-off at all.
+    BackOff off(0);
+    for (int i = 0; i < 20; ++i)
+        off.refused(guesser, 0);
+    QCOMPARE(off.wait(guesser, 0), 0);
 }
 
 void ServerParts::formBody_data()
