@@ -1,5 +1,6 @@
 #include "service.h"
 
+#include "connectionguard.h"
 #include "images.h"
 #include "passwords.h"
 
@@ -10,6 +11,7 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTcpServer>
@@ -178,93 +180,6 @@ QString privacyPage(bool declareUtf8)
     return html;
 }
 
-// Refuses a request whose declared Content-Length is over the limit as soon as its headers
-// have arrived, before the body is buffered. Its readyRead handler is connected before the
-// HTTP server's own: it only peeks while the headers are incomplete or acceptable; on a
-// refusal it answers 413, then reads and drops everything the client still sends (so the HTTP
-// server never sees the request) and closes once the declared body has passed, or after a few
-// seconds. Closing only with nothing left unread keeps the reply from being lost to a reset.
-// (Bodies without a declared length are measured again once received.)
-class GuardedTcpServer : public QTcpServer {
-public:
-    GuardedTcpServer(qint64 maxBodyBytes, QByteArray refusal, QObject* parent)
-        : QTcpServer(parent)
-        , m_maxBodyBytes(maxBodyBytes)
-        , m_refusal(std::move(refusal))
-    {
-    }
-
-protected:
-    void incomingConnection(qintptr handle) override
-    {
-        auto* socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(handle)) {
-            delete socket;
-            return;
-        }
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        auto remaining = std::make_shared<qint64>(-1); // bytes still to drop after a refusal
-        *connection = connect(socket, &QTcpSocket::readyRead, socket, [=, this] {
-            if (*remaining >= 0) {
-                drain(socket, remaining);
-                return;
-            }
-            qint64 total = 0;
-            switch (check(socket, &total)) {
-            case Verdict::NeedMore:
-                return;
-            case Verdict::Fine:
-                disconnect(*connection);
-                return;
-            case Verdict::TooLarge:
-                qInfo().noquote() << "request refused: declared body over the limit -> 413";
-                socket->write(m_refusal);
-                *remaining = total;
-                QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
-                drain(socket, remaining);
-                return;
-            }
-        });
-        addPendingConnection(socket);
-    }
-
-private:
-    enum class Verdict { NeedMore, Fine, TooLarge };
-
-    static void drain(QTcpSocket* socket, const std::shared_ptr<qint64>& remaining)
-    {
-        *remaining -= socket->readAll().size();
-        if (*remaining <= 0)
-            socket->disconnectFromHost();
-    }
-
-    // `total`: the size of the whole request (headers and declared body) when too large.
-    Verdict check(QTcpSocket* socket, qint64* total) const
-    {
-        constexpr qint64 maxHeaderBytes = 16 * 1024;
-        const QByteArray head = socket->peek(maxHeaderBytes);
-        const qsizetype end = head.indexOf("\r\n\r\n");
-        if (end < 0)
-            return head.size() >= maxHeaderBytes ? Verdict::Fine : Verdict::NeedMore;
-        const QList<QByteArray> lines = head.left(end).split('\n');
-        for (const QByteArray& line : lines) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0 || line.left(colon).trimmed().toLower() != "content-length")
-                continue;
-            bool ok = false;
-            const qint64 length = line.mid(colon + 1).trimmed().toLongLong(&ok);
-            if (!ok || length > m_maxBodyBytes) {
-                *total = end + 4 + (ok ? length : 0);
-                return Verdict::TooLarge;
-            }
-        }
-        return Verdict::Fine;
-    }
-
-    qint64 m_maxBodyBytes;
-    QByteArray m_refusal;
-};
-
 } // namespace
 
 Service::Service(Database& db, ServiceOptions options, QObject* parent)
@@ -336,13 +251,12 @@ Service::Service(Database& db, ServiceOptions options, QObject* parent)
 
 quint16 Service::listen(const QHostAddress& address, quint16 port)
 {
-    const QByteArray message = encode(kTooLarge);
-    const QByteArray refusal = "HTTP/1.1 413 Payload Too Large\r\nContent-Type: " +
-                               (m_options.latin1 ? QByteArrayLiteral("text/plain")
-                                                 : QByteArrayLiteral("text/plain; charset=utf-8")) +
-                               "\r\nContent-Length: " + QByteArray::number(message.size()) +
-                               "\r\nConnection: close\r\n\r\n" + message;
-    auto* tcpServer = new GuardedTcpServer(m_options.maxBodyBytes, refusal, &m_server);
+    ConnectionLimits limits;
+    limits.request.maxBodyBytes = m_options.maxBodyBytes;
+    limits.idleTimeoutMs = m_options.idleTimeoutMs;
+    limits.maxConnections = m_options.maxConnections;
+    limits.latin1 = m_options.latin1;
+    auto* tcpServer = new GuardedTcpServer(limits, &m_server);
     if (!tcpServer->listen(address, port)) {
         delete tcpServer;
         return 0;
@@ -370,9 +284,12 @@ struct Service::PendingCheck {
     int others = 0;
     std::shared_ptr<QHttpServerResponder> responder;
     std::shared_ptr<QHash<QString, int>> waiting; // counted there while it exists
+    QPointer<QTcpSocket> heldOpen;                // kept from timing out while it waits
 
     ~PendingCheck()
     {
+        if (heldOpen)
+            ConnectionGuard::holdOpen(heldOpen, false);
         const QString key = BackOff::keyOf(address);
         if (--(*waiting)[key] <= 0)
             waiting->remove(key);
@@ -478,6 +395,8 @@ void Service::dispatch(const QHttpServerRequest& request, QHttpServerResponder&&
         return reply(text(kBusy, Status::ServiceUnavailable));
     }
     check->responder = std::make_shared<QHttpServerResponder>(std::move(responder));
+    check->heldOpen = check->responder->socket();
+    ConnectionGuard::holdOpen(check->heldOpen, true);
     checkLater(std::move(check));
 }
 

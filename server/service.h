@@ -23,6 +23,10 @@ struct ServiceOptions {
     bool latin1 = false;
     // Larger request bodies are refused.
     qint64 maxBodyBytes = 10 * 1024 * 1024;
+    // Connections quiet for this long are closed (see ConnectionLimits).
+    int idleTimeoutMs = 10'000;
+    // At most this many connections at a time.
+    int maxConnections = 32;
     // Base of the wait imposed on password checks from an address that keeps giving wrong
     // passwords (see BackOff); 0 turns it off.
     qint64 backOffMs = 500;

@@ -703,28 +703,38 @@ void ServerHttp::uploadRefusals()
 void ServerHttp::oversizeBodyRefused()
 {
     constexpr qsizetype limit = 10 * 1024 * 1024;
-    QByteArray body = formEncode({{"value1", m_service.demo("company.usuario")},
-                                  {"value2", ""},
-                                  {"value3", ""},
-                                  {"value4", "1"},
-                                  {"value5", ""},
-                                  {"value6", m_service.demo("worker.password")},
-                                  {"value7", ""},
-                                  {"value8", "4"}}) +
-                      "&relleno=";
+    // An upload whose photo (a PNG followed by padding) makes the body exactly `size` bytes.
+    const auto upload = [this](qsizetype size) {
+        QByteArray head;
+        const Fields fields = {{"value1", m_service.demo("company.usuario")},
+                               {"value2", ""},
+                               {"value3", ""},
+                               {"value4", "1"},
+                               {"value5", ""},
+                               {"value6", m_service.demo("worker.password")},
+                               {"value7", ""},
+                               {"value8", "4"}};
+        for (const auto& [name, value] : fields)
+            head += "--VtLimit\r\nContent-Disposition: form-data; name=\"" + name.toUtf8() +
+                    "\"\r\n\r\n" + value.toUtf8() + "\r\n";
+        head += "--VtLimit\r\nContent-Disposition: form-data; name=\"file\"; "
+                "filename=\"captura.png\"\r\nContent-Type: image/png\r\n\r\n" +
+                pngBytes(40, 30);
+        const QByteArray tail = "\r\n--VtLimit--\r\n";
+        return rawPost(QStringLiteral("/velmorateam/php/subir_media.php"),
+                       "multipart/form-data; boundary=VtLimit",
+                       head + QByteArray(size - head.size() - tail.size(), '\0') + tail);
+    };
     const qint64 before = recordCount();
 
     // Exactly at the limit: accepted.
-    QByteArray atLimit = body + QByteArray(limit - body.size(), 'a');
-    QCOMPARE(atLimit.size(), limit);
-    HttpReply reply = postRaw(QStringLiteral("subir_media.php"), atLimit);
+    HttpReply reply = rawExchange(m_service.baseUrl(), upload(limit));
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.text(), QStringLiteral("1"));
     QCOMPARE(recordCount(), before + 1);
 
     // One byte over: refused with a message, nothing stored.
-    atLimit.append('a');
-    reply = postRaw(QStringLiteral("subir_media.php"), atLimit);
+    reply = rawExchange(m_service.baseUrl(), upload(limit + 1));
     QCOMPARE(reply.status, 413);
     QCOMPARE(reply.text(), QStringLiteral("La solicitud es demasiado grande"));
     QCOMPARE(recordCount(), before + 1);
@@ -783,6 +793,20 @@ void ServerHttp::malformedBodies_data()
         << QByteArray("trabajador=%C3%28&empresa=x&sucursal=&configuracion=1");
     QTest::newRow("form of random bytes, no content type")
         << "registros.php" << QByteArray() << garbage;
+    // Legal in size (10 MB), but millions of fields.
+    QTest::newRow("form of 3.4 million empty fields")
+        << "ingresar.php" << QByteArray("application/x-www-form-urlencoded")
+        << QByteArray("a=&").repeated(3'400'000);
+    QTest::newRow("form with a 9 MB name")
+        << "ingresar.php" << QByteArray("application/x-www-form-urlencoded")
+        << "pass=x&idemp=1001&" + QByteArray(9'000'000, 'n') + "=1";
+    QTest::newRow("form with a value over 8 KiB")
+        << "ingresar.php" << QByteArray("application/x-www-form-urlencoded")
+        << "idemp=1001&pass=" + QByteArray(8193, 'p');
+    QTest::newRow("multipart text part over 8 KiB")
+        << "subir_media.php" << QByteArray("multipart/form-data; boundary=B")
+        << "--B\r\nContent-Disposition: form-data; name=\"value1\"\r\n\r\n" +
+               QByteArray(8193, 'v') + "\r\n--B--\r\n";
 }
 
 void ServerHttp::malformedBodies()
