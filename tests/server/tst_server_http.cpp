@@ -80,6 +80,8 @@ private slots:
     void datosPerfil();
     void registrosColoursAndDifferences();
     void registrosOfToday();
+    void seededHistory_data();
+    void seededHistory();
 
     void latin1Switch();
     void passwordsNeverPrinted();
@@ -926,7 +928,9 @@ void ServerHttp::datosPerfil()
         QVERIFY2(!object.value(key).toString().isEmpty(), qPrintable(key));
     }
     QCOMPARE(object.value("idvelmora").toString(), idvelmora);
-    QVERIFY(object.value("direccion").toString().startsWith(QStringLiteral("Dirección")));
+    // Long enough to wrap on the profile screen.
+    QVERIFY2(object.value("direccion").toString().size() >= 80,
+             qPrintable(object.value("direccion").toString()));
     QCOMPARE(object.value("imagen").toString(),
              expand(QStringLiteral("{base}/imagenes/foto-perfil.png")));
     const HttpReply photo = get(QUrl(object.value("imagen").toString()));
@@ -937,12 +941,13 @@ void ServerHttp::registrosColoursAndDifferences()
 {
     // The seeded days of the first worker (schedule 09:00 to 18:00).
     const auto days = m_service.query(
-        QStringLiteral("SELECT r.fecha, COUNT(*) AS n FROM records r "
+        QStringLiteral("SELECT r.fecha, COUNT(*) AS n, GROUP_CONCAT(r.id) AS ids FROM records r "
                        "JOIN workers w ON w.id = r.worker_id "
                        "WHERE w.nombre = ? AND r.body_kind = 'demo' GROUP BY r.fecha "
                        "ORDER BY r.fecha"),
         {m_service.demo("worker.name")});
-    QCOMPARE(days.size(), 3);
+    QCOMPARE(days.size(), 4); // today and the three weekdays before it
+    QCOMPARE(days.last().value("fecha").toString(), QDate::currentDate().toString(Qt::ISODate));
 
     struct Expected {
         QString difference;
@@ -950,6 +955,7 @@ void ServerHttp::registrosColoursAndDifferences()
         QString branch;
     };
     const QHash<QString, Expected> expected = {
+        {"Entrada 08:57:00", {"-00:03", kGreen, "Sucursal Centro"}},              // today
         {"Entrada 08:55:00", {"-00:05", kGreen, "Sucursal Centro"}},              // early arrival
         {"Salida 18:02:00", {"+00:02", kGreen, "Sucursal Centro"}},               // stayed later
         {"Entrada 09:12:00", {"+00:12", kRed, QStringLiteral("Sucursal Peñón")}}, // late
@@ -972,10 +978,16 @@ void ServerHttp::registrosColoursAndDifferences()
         const QJsonDocument document = QJsonDocument::fromJson(reply.body);
         QVERIFY(document.isArray());
         const QJsonArray list = document.array();
-        QCOMPARE(list.size(), day.value("n").toInt());
+        // Today's list also holds what other tests uploaded: only the seeded records count.
+        const QStringList seeded = day.value("ids").toString().split(u',');
+        QVERIFY(list.size() >= day.value("n").toInt());
         QString previous;
+        int seenThisDay = 0;
         for (const QJsonValue& value : list) {
             const QJsonObject record = value.toObject();
+            if (!seeded.contains(record.value("id").toString()))
+                continue;
+            ++seenThisDay;
             QCOMPARE(record.keys(), keys);
             for (const QString& key : keys)
                 QVERIFY2(record.value(key).isString(), qPrintable(key));
@@ -995,6 +1007,7 @@ void ServerHttp::registrosColoursAndDifferences()
             QVERIFY(!record.value("direccion").toString().isEmpty());
             ++seen;
         }
+        QCOMPARE(seenThisDay, day.value("n").toInt());
     }
     QCOMPARE(seen, expected.size());
 }
@@ -1039,6 +1052,44 @@ void ServerHttp::registrosOfToday()
                         .arg(std::abs(minutes) / 60, 2, 10, QLatin1Char('0'))
                         .arg(std::abs(minutes) % 60, 2, 10, QLatin1Char('0')));
     QCOMPARE(last.value("coldif").toString(), minutes < 0 ? kRed : kGreen);
+}
+
+void ServerHttp::seededHistory_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("worker");
+    QTest::newRow("first worker") << "company"
+                                  << "worker";
+    QTest::newRow("second worker") << "company"
+                                   << "worker2";
+    QTest::newRow("worker of the company without branches") << "solo"
+                                                            << "soloworker";
+}
+
+// Every demo worker has records on several days, today among them (the day of the seeding).
+void ServerHttp::seededHistory()
+{
+    QFETCH(QString, company);
+    QFETCH(QString, worker);
+    const auto days = m_service.query(
+        QStringLiteral("SELECT DISTINCT r.fecha FROM records r JOIN workers w ON w.id = "
+                       "r.worker_id WHERE w.nombre = ? AND r.body_kind = 'demo' ORDER BY r.fecha"),
+        {m_service.demo(worker + ".name")});
+    QVERIFY(days.size() >= 3);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(days.last().value("fecha").toString(), today);
+
+    for (const QVariantMap& day : days) {
+        const HttpReply reply = post(QStringLiteral("registros.php"),
+                                     {{"usuario", m_service.demo(company + ".usuario")},
+                                      {"fecha", day.value("fecha").toString()},
+                                      {"passtrabus", m_service.demo(worker + ".password")}});
+        const QJsonArray list = QJsonDocument::fromJson(reply.body).array();
+        QVERIFY2(!list.isEmpty(), qPrintable(reply.text()));
+        QCOMPARE(list.first().toObject().value("registro").toString(), QStringLiteral("Entrada"));
+        QCOMPARE(list.first().toObject().value("nombre").toString(),
+                 m_service.demo(worker + ".name"));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
