@@ -71,6 +71,12 @@ struct Record {
     QStringList values; // value1..value8 as received; value6 is never kept (left empty)
 };
 
+// A worker found by a password, with the company it works for.
+struct WorkerMatch {
+    Company company;
+    Worker worker;
+};
+
 class Database {
 public:
     Database();
@@ -93,8 +99,12 @@ public:
     QList<Branch> branches(qint64 companyId) const;
     std::optional<Branch> branchByCode(qint64 companyId, const QString& code) const;
     QList<Worker> workers(qint64 companyId) const;
-    // Tries the password against every worker of the company.
-    std::optional<Worker> findWorker(qint64 companyId, const QString& password) const;
+    // Password checks: the account when the password is right, nothing otherwise.
+    // `idemp`: the company id typed at sign-in; `usuario`: the company's account.
+    std::optional<Company> signIn(const QString& idemp, const QString& password) const;
+    std::optional<Company> checkAdmin(const QString& usuario, const QString& password) const;
+    std::optional<WorkerMatch> checkWorker(const QString& usuario, const QString& password) const;
+
     std::optional<Notice> notice(qint64 companyId, const QString& kind) const;
     std::optional<Profile> profile(qint64 companyId) const;
     QList<Record> records(qint64 workerId, QDate day) const;
@@ -110,12 +120,17 @@ public:
 
 private:
     bool exec(const QString& sql, const QVariantList& binds = {}) const;
+    std::optional<Company> checkAdminOf(const std::optional<Company>& company,
+                                        const QString& password) const;
+    const QString& standInHash() const;
+    int mostWorkers() const;
     bool createSchema();
 
     QString m_connectionName;
     QString m_filePath;
     QString m_photosDir;
     mutable QString m_lastError;
+    mutable QString m_standInHash; // checked in place of an account that does not exist
 };
 
 } // namespace vtserver

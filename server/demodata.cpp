@@ -17,7 +17,7 @@ struct DemoWorker {
 
 struct DemoRecord {
     int worker;  // index in the company's worker list
-    int dayBack; // 0 = most recent weekday before today
+    int dayBack; // 0 = today, 1 = the most recent weekday before today
     int kind;
     const char* time;
     const char* branch; // branch code, "" for none
@@ -150,19 +150,78 @@ std::optional<DemoSeed> seedDemo(Database& db, QDate today, QString* error)
         !addWorkers(*solanoId, solanoWorkers, &solanoSeeded))
         return failed(QStringLiteral("worker"));
 
-    // Past records on the three most recent weekdays.
-    const QList<QDate> days = recentWeekdays(today, 3);
+    // Records on the three most recent weekdays and today (arrivals only: the departures of
+    // the day are for the terminal to add). Day 0 is today, 1 the most recent weekday before.
+    const QList<QDate> days = QList<QDate>{today} + recentWeekdays(today, 3);
     const DemoRecord auroraRecords[] = {
-        {0, 0, 1, "08:55:00", "S101"}, {0, 0, 2, "18:02:00", "S101"}, {0, 1, 1, "09:12:00", "S102"},
-        {0, 1, 2, "17:40:00", "S102"}, {0, 2, 1, "09:00:00", "S101"}, {0, 2, 2, "18:00:00", "S101"},
-        {1, 0, 1, "08:20:00", "S103"}, {1, 0, 2, "17:00:00", "S103"}, {1, 1, 1, "07:58:00", "S104"},
-        {1, 1, 2, "16:45:00", "S104"},
+        // María López, 09:00 to 18:00.
+        {0, 0, 1, "08:57:00", "S101"},
+        {0, 1, 1, "08:55:00", "S101"},
+        {0, 1, 2, "18:02:00", "S101"},
+        {0, 2, 1, "09:12:00", "S102"},
+        {0, 2, 2, "17:40:00", "S102"},
+        {0, 3, 1, "09:00:00", "S101"},
+        {0, 3, 2, "18:00:00", "S101"},
+        // José Hernández, 08:00 to 17:00.
+        {1, 0, 1, "08:11:00", "S103"},
+        {1, 1, 1, "08:20:00", "S103"},
+        {1, 1, 2, "17:00:00", "S103"},
+        {1, 2, 1, "07:58:00", "S104"},
+        {1, 2, 2, "16:45:00", "S104"},
+        {1, 3, 1, "08:00:00", "S103"},
+        {1, 3, 2, "17:05:00", "S103"},
+        // Sofía Martínez, 10:00 to 19:00.
+        {2, 0, 1, "09:58:00", "S102"},
+        {2, 1, 1, "10:05:00", "S102"},
+        {2, 1, 2, "19:10:00", "S102"},
+        {2, 2, 1, "09:55:00", "S102"},
+        {2, 2, 2, "18:50:00", "S102"},
+        {2, 3, 1, "10:00:00", "S101"},
+        {2, 3, 2, "19:00:00", "S101"},
+        // Andrés Núñez, 07:30 to 15:30.
+        {3, 0, 1, "07:45:00", "S104"},
+        {3, 1, 1, "07:25:00", "S104"},
+        {3, 1, 2, "15:35:00", "S104"},
+        {3, 2, 1, "07:30:00", "S104"},
+        {3, 2, 2, "15:30:00", "S104"},
+        {3, 3, 1, "07:40:00", "S104"},
+        {3, 3, 2, "15:30:00", "S104"},
     };
     const DemoRecord solanoRecords[] = {
+        // Ramón Gutiérrez, 08:30 to 17:30.
         {0, 0, 1, "08:28:00", ""},
-        {0, 0, 2, "17:45:00", ""},
-        {0, 1, 1, "08:41:00", ""},
-        {0, 1, 2, "17:30:00", ""},
+        {0, 1, 1, "08:28:00", ""},
+        {0, 1, 2, "17:45:00", ""},
+        {0, 2, 1, "08:41:00", ""},
+        {0, 2, 2, "17:30:00", ""},
+        {0, 3, 1, "08:30:00", ""},
+        {0, 3, 2, "17:31:00", ""},
+        // Lucía Peña, 09:00 to 14:00.
+        {1, 0, 1, "09:06:00", ""},
+        {1, 1, 1, "08:59:00", ""},
+        {1, 1, 2, "14:02:00", ""},
+        {1, 2, 1, "09:00:00", ""},
+        {1, 2, 2, "13:50:00", ""},
+        {1, 3, 1, "09:10:00", ""},
+        {1, 3, 2, "14:00:00", ""},
+    };
+    // Where each record was taken, as the clock type of its branch allows (types "3" and "4"
+    // send no position).
+    struct Place {
+        QString clockType;
+        std::optional<double> latitude, longitude;
+    };
+    const auto placeOf = [&](const QString& branchCode) -> Place {
+        if (branchCode.isEmpty())
+            return {solano.tipo, 20.6736, -103.3440}; // Guadalajara
+        for (const Branch& branch : auroraBranches) {
+            if (branch.code != branchCode)
+                continue;
+            if (branch.tipo == QLatin1String("3") || branch.tipo == QLatin1String("4"))
+                return {branch.tipo, std::nullopt, std::nullopt};
+            return {branch.tipo, 19.4326, -99.1332}; // Ciudad de México
+        }
+        return {};
     };
     const auto addRecords = [&](qint64 companyId, const QList<SeededWorker>& workers,
                                 const auto& records) {
@@ -175,9 +234,10 @@ std::optional<DemoSeed> seedDemo(Database& db, QDate today, QString* error)
                 QDateTime(days.at(demo.dayBack),
                           QTime::fromString(QLatin1String(demo.time), QStringLiteral("HH:mm:ss")));
             record.branchCode = QString::fromLatin1(demo.branch);
-            record.clockType = QStringLiteral("1");
-            record.latitude = 19.4326;
-            record.longitude = -99.1332;
+            const Place place = placeOf(record.branchCode);
+            record.clockType = place.clockType;
+            record.latitude = place.latitude;
+            record.longitude = place.longitude;
             record.bodyKind = QStringLiteral("demo");
             if (!db.insertRecord(record))
                 return false;
@@ -200,28 +260,32 @@ std::optional<DemoSeed> seedDemo(Database& db, QDate today, QString* error)
         return failed(QStringLiteral("notice"));
 
     const QString photo = QLatin1String(kBaseMarker) + QStringLiteral("/imagenes/foto-perfil.png");
-    const Profile auroraProfile{photo,
-                                QStringLiteral("Comercial Aurora S.A. de C.V."),
-                                QStringLiteral("VT-1001"),
-                                QStringLiteral("Administración general"),
-                                QStringLiteral("contacto@aurora.example"),
-                                QStringLiteral("+52 55 1234 5678"),
-                                QStringLiteral("+52 55 8765 4321"),
-                                QStringLiteral("México"),
-                                QStringLiteral("Ciudad de México"),
-                                QStringLiteral("Cuauhtémoc"),
-                                QStringLiteral("Dirección: Av. Juárez 120, Col. Centro")};
-    const Profile solanoProfile{photo,
-                                QStringLiteral("Taller Solano"),
-                                QStringLiteral("VT-2002"),
-                                QStringLiteral("Dueño y encargado de taller"),
-                                QStringLiteral("taller@solano.example"),
-                                QStringLiteral("+52 33 2468 1357"),
-                                QStringLiteral("+52 33 3690 1122"),
-                                QStringLiteral("México"),
-                                QStringLiteral("Jalisco"),
-                                QStringLiteral("Guadalajara"),
-                                QStringLiteral("Dirección: Calle Ramón López Velarde 18")};
+    const Profile auroraProfile{
+        photo,
+        QStringLiteral("Comercial Aurora S.A. de C.V."),
+        QStringLiteral("VT-1001"),
+        QStringLiteral("Administración general y recursos humanos"),
+        QStringLiteral("recursos.humanos@comercialaurora.example"),
+        QStringLiteral("+52 55 1234 5678"),
+        QStringLiteral("+52 55 8765 4321"),
+        QStringLiteral("México"),
+        QStringLiteral("Ciudad de México"),
+        QStringLiteral("Cuauhtémoc"),
+        QStringLiteral("Av. Juárez 120, piso 4, oficina 402, Col. Centro Histórico, Alcaldía "
+                       "Cuauhtémoc, C.P. 06000")};
+    const Profile solanoProfile{
+        photo,
+        QStringLiteral("Taller Solano"),
+        QStringLiteral("VT-2002"),
+        QStringLiteral("Dueño y encargado de taller"),
+        QStringLiteral("taller@solano.example"),
+        QStringLiteral("+52 33 2468 1357"),
+        QStringLiteral("+52 33 3690 1122"),
+        QStringLiteral("México"),
+        QStringLiteral("Jalisco"),
+        QStringLiteral("Guadalajara"),
+        QStringLiteral("Calle Ramón López Velarde 18, interior B, entre Av. Chapultepec y "
+                       "Calle Marsella, Col. Americana, C.P. 44160")};
     if (!db.insertProfile(*auroraId, auroraProfile) || !db.insertProfile(*solanoId, solanoProfile))
         return failed(QStringLiteral("profile"));
 
@@ -270,6 +334,12 @@ std::optional<DemoSeed> seedDemo(Database& db, QDate today, QString* error)
     };
     companyBlock(aurora, adminAurora, auroraBranches, auroraSeeded);
     companyBlock(solano, adminSolano, {}, solanoSeeded);
+    QStringList pastDays;
+    for (const QDate& day : days.mid(1))
+        pastDays << day.toString(QStringLiteral("yyyy-MM-dd"));
+    s << QStringLiteral("Registros de ejemplo: hoy %1 (entradas) y %2 (entradas y salidas).")
+             .arg(today.toString(QStringLiteral("yyyy-MM-dd")),
+                  pastDays.join(QStringLiteral(", ")));
     s << QStringLiteral("La base de datos guarda solo el hash de cada contraseña.") << rule;
     return seed;
 }

@@ -19,8 +19,9 @@ struct DemoSeed {
     QStringList summary;
 };
 
-// Fills an empty database with two demo companies, their branches, workers, schedules, a few
-// past records before `today`, a notice and the profiles. The passwords are generated here
+// Fills an empty database with two demo companies, their branches (one per clock type),
+// workers, schedules, records of every worker on `today` (arrivals) and on the three weekdays
+// before it (arrivals and departures), a notice and the profiles. The passwords are generated here
 // and returned only in the result; the database keeps their hashes.
 std::optional<DemoSeed> seedDemo(Database& db, QDate today, QString* error);
 

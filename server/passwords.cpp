@@ -9,6 +9,8 @@ namespace vtserver::passwords {
 
 namespace {
 
+quint64 g_keyDerivations = 0; // passwords are checked on the main thread only
+
 constexpr auto kScheme = "pbkdf2-sha256";
 constexpr int kMaxIterations = 10'000'000;
 
@@ -63,6 +65,11 @@ QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int 
     return key;
 }
 
+quint64 keyDerivations()
+{
+    return g_keyDerivations;
+}
+
 QString hash(const QString& password, int iterations)
 {
     const QByteArray salt = randomBytes(kSaltBytes);
@@ -90,6 +97,7 @@ bool verify(const QString& password, const QString& stored)
     const auto expected = decode(parts.at(3));
     if (!salt || !expected || expected.decoded.isEmpty())
         return false;
+    ++g_keyDerivations;
     const QByteArray key =
         pbkdf2Sha256(password.toUtf8(), *salt, iterations, int(expected.decoded.size()));
     return constantTimeEquals(key, *expected);

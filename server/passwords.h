@@ -24,6 +24,10 @@ QString hash(const QString& password, int iterations = kDefaultIterations);
 // whatever the position of the first difference. A malformed stored hash never matches.
 bool verify(const QString& password, const QString& stored);
 
+// How many stored hashes verify() has computed a key for so far in this process: the work that
+// answering a password costs, which must not tell whether an account exists.
+quint64 keyDerivations();
+
 bool constantTimeEquals(const QByteArray& a, const QByteArray& b);
 
 // Random texts for the demo accounts: digits only, and letters plus digits without the

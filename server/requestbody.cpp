@@ -165,7 +165,10 @@ QStringList FormFields::names() const
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // ConvertInitialBom: a leading U+FEFF is part of the text (the default would drop it, so
+    // that "\uFEFFabc" and "abc" became the same password).
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -175,31 +178,43 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
 FormParseResult parseFormBody(const QByteArray& body)
 {
     FormParseResult result;
-    if (body.isEmpty())
+    const auto fail = [&result](const QString& error) {
+        result.error = error;
+        result.fields = {};
         return result;
-    const QList<QByteArray> pairs = body.split('&');
-    for (const QByteArray& pair : pairs) {
+    };
+    const QByteArrayView all(body);
+    qsizetype start = 0;
+    while (start <= all.size()) {
+        qsizetype end = all.indexOf('&', start);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView pair = all.sliced(start, end - start);
+        start = end + 1;
         if (pair.isEmpty())
             continue;
+        if (result.fields.size() >= kMaxFields)
+            return fail(QStringLiteral("demasiados campos"));
         const qsizetype equals = pair.indexOf('=');
-        const QByteArrayView rawName =
-            equals < 0 ? QByteArrayView(pair) : QByteArrayView(pair).first(equals);
-        const QByteArrayView rawValue =
-            equals < 0 ? QByteArrayView() : QByteArrayView(pair).sliced(equals + 1);
+        const QByteArrayView rawName = equals < 0 ? pair : pair.first(equals);
+        const QByteArrayView rawValue = equals < 0 ? QByteArrayView() : pair.sliced(equals + 1);
+        // Each decoded byte takes one to three bytes ("%XY").
+        if (rawName.size() > 3 * kMaxNameBytes)
+            return fail(QStringLiteral("nombre de campo demasiado largo"));
+        if (rawValue.size() > 3 * kMaxValueBytes)
+            return fail(QStringLiteral("valor de campo demasiado largo"));
         const auto name = percentDecode(rawName);
         const auto value = percentDecode(rawValue);
-        if (!name || !value) {
-            result.error = QStringLiteral("codificación porcentual no válida");
-            result.fields = {};
-            return result;
-        }
+        if (!name || !value)
+            return fail(QStringLiteral("codificación porcentual no válida"));
+        if (name->size() > kMaxNameBytes)
+            return fail(QStringLiteral("nombre de campo demasiado largo"));
+        if (value->size() > kMaxValueBytes)
+            return fail(QStringLiteral("valor de campo demasiado largo"));
         const auto nameText = decodeUtf8(*name);
         const auto valueText = decodeUtf8(*value);
-        if (!nameText || !valueText) {
-            result.error = QStringLiteral("el texto no es UTF-8");
-            result.fields = {};
-            return result;
-        }
+        if (!nameText || !valueText)
+            return fail(QStringLiteral("el texto no es UTF-8"));
         result.fields.add(*nameText, *valueText);
     }
     return result;
@@ -296,6 +311,8 @@ MultipartParseResult parseMultipartBody(const QByteArray& boundary, const QByteA
         }
         if (!hasName || part.name.isEmpty())
             return fail(QStringLiteral("parte sin nombre"));
+        if (part.name.toUtf8().size() > kMaxNameBytes)
+            return fail(QStringLiteral("nombre de campo demasiado largo"));
 
         // Content, up to the line break before the next delimiter. Searching from the last
         // byte of the headers' empty line also accepts an empty part whose delimiter follows
@@ -307,6 +324,8 @@ MultipartParseResult parseMultipartBody(const QByteArray& boundary, const QByteA
         if (contentEnd > pos && body.at(contentEnd - 1) == '\r')
             --contentEnd;
         part.data = contentEnd > pos ? body.mid(pos, contentEnd - pos) : QByteArray();
+        if (!part.fileName && part.data.size() > kMaxValueBytes)
+            return fail(QStringLiteral("valor de campo demasiado largo"));
         result.parts.append(part);
         pos = next + 1;
     }

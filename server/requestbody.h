@@ -24,9 +24,16 @@ private:
     QList<std::pair<QString, QString>> m_fields;
 };
 
+// Limits of a form, well above what the terminal sends: fields (empty pairs "&&" do not
+// count), and bytes of a decoded name or text value (a file part of a multipart body has no
+// limit of its own, only the body's).
+inline constexpr int kMaxFields = 64;
+inline constexpr qsizetype kMaxNameBytes = 128;
+inline constexpr qsizetype kMaxValueBytes = 8192;
+
 // application/x-www-form-urlencoded: "+" is a space, "%XY" a byte; the decoded bytes must be
-// UTF-8. A "%" without two hexadecimal digits or bytes that are not UTF-8 make the body
-// malformed (error set, fields empty).
+// UTF-8. A "%" without two hexadecimal digits, bytes that are not UTF-8 or a form over the
+// limits above make the body malformed (error set, fields empty).
 struct FormParseResult {
     FormFields fields;
     QString error;
@@ -54,11 +61,12 @@ std::optional<QByteArray> multipartBoundary(const QByteArray& contentType);
 
 // Parses a multipart/form-data body (RFC 7578 / RFC 2046). Line breaks may be CRLF or a bare
 // LF. A body without the closing delimiter, a part without headers end or without a
-// form-data name, and bodies with more than `maxParts` parts are malformed.
+// form-data name, bodies with more than `maxParts` parts, and text parts (parts without a
+// file name) over the limits above are malformed.
 MultipartParseResult parseMultipartBody(const QByteArray& boundary, const QByteArray& body,
-                                        int maxParts = 64);
+                                        int maxParts = kMaxFields);
 
-// Text of a part as UTF-8; nothing when the bytes are not UTF-8.
+// Text of a part as UTF-8, a leading U+FEFF included; nothing when the bytes are not UTF-8.
 std::optional<QString> decodeUtf8(const QByteArray& bytes);
 
 } // namespace vtserver

@@ -1,5 +1,6 @@
 #include "service.h"
 
+#include "connectionguard.h"
 #include "images.h"
 #include "passwords.h"
 
@@ -10,6 +11,7 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTcpServer>
@@ -26,13 +28,14 @@ using Status = QHttpServerResponse::StatusCode;
 constexpr auto kScriptPath = "/velmorateam/php/";
 constexpr auto kOnTimeColour = "#00A000";
 constexpr auto kLateColour = "#D00000";
-constexpr int kMaxPhotoSide = 8000;
+// Photos: PNG or JPEG (told by their content), of at most 2048 x 2048 pixels' worth (16 MiB
+// once decoded). The terminal sends photos at most 400 pixels wide.
+constexpr qint64 kMaxPhotoPixels = 2048 * 2048;
 
 // Messages of the service (the terminal shows them as they come).
 const QString kBadLogin = QStringLiteral("Usuario o contraseña incorrectos");
 const QString kEmptyLogin = QStringLiteral("Ingresa el Id de Empresa y la contraseña");
 const QString kBadAdmin = QStringLiteral("Contraseña de administrador incorrecta");
-const QString kUnknownCompany = QStringLiteral("La empresa no existe");
 const QString kBadWorker = QStringLiteral("Contraseña de trabajador incorrecta");
 const QString kBadKind = QStringLiteral("Tipo de registro no válido");
 const QString kBadPhoto = QStringLiteral("La foto no es una imagen válida");
@@ -42,6 +45,12 @@ const QString kMalformed = QStringLiteral("Solicitud mal formada: %1");
 const QString kMissing = QStringLiteral("Faltan datos en la solicitud: %1");
 const QString kNoWorker = QStringLiteral("El trabajador no existe");
 const QString kNotFound = QStringLiteral("No encontrado");
+const QString kBusy =
+    QStringLiteral("Demasiados intentos seguidos; espera un momento e inténtalo de nuevo");
+
+// Password checks from one address that may wait for their turn at the same time; more are
+// refused at once (503) with kBusy.
+constexpr int kMaxWaitingChecks = 8;
 
 QByteArray headerValue(const QHttpServerRequest& request, QByteArrayView name)
 {
@@ -69,14 +78,69 @@ QString methodName(QHttpServerRequest::Method method)
     }
 }
 
-// One console line per request: method, path and field names, never a field value.
-void logRequest(const QHttpServerRequest& request, const QStringList& fieldNames, int status)
+// Longest path and longest line written to the console for one request.
+constexpr int kMaxLoggedPath = 200;
+constexpr int kMaxLogLine = 300;
+
+// Text from a request made safe for the console: control characters and the backslash
+// escaped ("\x0a"), so that a request can neither forge nor colour log lines.
+QString escapedForLog(QStringView text)
 {
-    QString line = methodName(request.method()) + QLatin1Char(' ') + request.url().path();
-    if (!fieldNames.isEmpty())
-        line += QStringLiteral(" [") + fieldNames.join(QStringLiteral(", ")) + QLatin1Char(']');
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029 || u == '\\')
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Method and path of a request as the log shows them.
+QString requestLabel(const QHttpServerRequest& request)
+{
+    QString path = escapedForLog(request.url().path(QUrl::FullyEncoded));
+    if (path.size() > kMaxLoggedPath)
+        path = path.left(kMaxLoggedPath) + QStringLiteral("...");
+    return methodName(request.method()) + QLatin1Char(' ') + path;
+}
+
+// One console line per request: method, path, the names of the fields the script expects
+// (never a value, never a name it does not expect: those are only counted) and the status.
+void logLine(const QString& label, const QStringList& fieldNames, int others, int status)
+{
+    QString line = label;
+    QStringList names = fieldNames;
+    if (others > 0)
+        names << QStringLiteral("+%1 other").arg(others);
+    if (!names.isEmpty())
+        line += QStringLiteral(" [") + escapedForLog(names.join(QStringLiteral(", "))) +
+                QLatin1Char(']');
     line += QStringLiteral(" -> %1").arg(status);
-    qInfo().noquote() << line;
+    qInfo().noquote() << line.left(kMaxLogLine);
+}
+
+void logRequest(const QHttpServerRequest& request, const QStringList& fieldNames, int others,
+                int status)
+{
+    logLine(requestLabel(request), fieldNames, others, status);
+}
+
+void logRequest(const QHttpServerRequest& request, int status)
+{
+    logLine(requestLabel(request), {}, 0, status);
+}
+
+// "png" or "jpeg" by the file's first bytes; empty for anything else.
+QByteArray photoFormat(const QByteArray& data)
+{
+    if (data.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    if (data.startsWith("\xff\xd8\xff"))
+        return QByteArrayLiteral("jpeg");
+    return {};
 }
 
 // "+HH:MM" / "-HH:MM" for a difference in whole minutes.
@@ -116,93 +180,6 @@ QString privacyPage(bool declareUtf8)
     return html;
 }
 
-// Refuses a request whose declared Content-Length is over the limit as soon as its headers
-// have arrived, before the body is buffered. Its readyRead handler is connected before the
-// HTTP server's own: it only peeks while the headers are incomplete or acceptable; on a
-// refusal it answers 413, then reads and drops everything the client still sends (so the HTTP
-// server never sees the request) and closes once the declared body has passed, or after a few
-// seconds. Closing only with nothing left unread keeps the reply from being lost to a reset.
-// (Bodies without a declared length are measured again once received.)
-class GuardedTcpServer : public QTcpServer {
-public:
-    GuardedTcpServer(qint64 maxBodyBytes, QByteArray refusal, QObject* parent)
-        : QTcpServer(parent)
-        , m_maxBodyBytes(maxBodyBytes)
-        , m_refusal(std::move(refusal))
-    {
-    }
-
-protected:
-    void incomingConnection(qintptr handle) override
-    {
-        auto* socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(handle)) {
-            delete socket;
-            return;
-        }
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        auto remaining = std::make_shared<qint64>(-1); // bytes still to drop after a refusal
-        *connection = connect(socket, &QTcpSocket::readyRead, socket, [=, this] {
-            if (*remaining >= 0) {
-                drain(socket, remaining);
-                return;
-            }
-            qint64 total = 0;
-            switch (check(socket, &total)) {
-            case Verdict::NeedMore:
-                return;
-            case Verdict::Fine:
-                disconnect(*connection);
-                return;
-            case Verdict::TooLarge:
-                qInfo().noquote() << "request refused: declared body over the limit -> 413";
-                socket->write(m_refusal);
-                *remaining = total;
-                QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
-                drain(socket, remaining);
-                return;
-            }
-        });
-        addPendingConnection(socket);
-    }
-
-private:
-    enum class Verdict { NeedMore, Fine, TooLarge };
-
-    static void drain(QTcpSocket* socket, const std::shared_ptr<qint64>& remaining)
-    {
-        *remaining -= socket->readAll().size();
-        if (*remaining <= 0)
-            socket->disconnectFromHost();
-    }
-
-    // `total`: the size of the whole request (headers and declared body) when too large.
-    Verdict check(QTcpSocket* socket, qint64* total) const
-    {
-        constexpr qint64 maxHeaderBytes = 16 * 1024;
-        const QByteArray head = socket->peek(maxHeaderBytes);
-        const qsizetype end = head.indexOf("\r\n\r\n");
-        if (end < 0)
-            return head.size() >= maxHeaderBytes ? Verdict::Fine : Verdict::NeedMore;
-        const QList<QByteArray> lines = head.left(end).split('\n');
-        for (const QByteArray& line : lines) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0 || line.left(colon).trimmed().toLower() != "content-length")
-                continue;
-            bool ok = false;
-            const qint64 length = line.mid(colon + 1).trimmed().toLongLong(&ok);
-            if (!ok || length > m_maxBodyBytes) {
-                *total = end + 4 + (ok ? length : 0);
-                return Verdict::TooLarge;
-            }
-        }
-        return Verdict::Fine;
-    }
-
-    qint64 m_maxBodyBytes;
-    QByteArray m_refusal;
-};
-
 } // namespace
 
 Service::Service(Database& db, ServiceOptions options, QObject* parent)
@@ -210,42 +187,52 @@ Service::Service(Database& db, ServiceOptions options, QObject* parent)
     , m_db(db)
     , m_options(options)
     , m_images(generateImages())
+    , m_backOff(options.backOffMs)
+    , m_waiting(std::make_shared<QHash<QString, int>>())
 {
-    addScript(QStringLiteral("ingresar"), {QStringLiteral("pass"), QStringLiteral("idemp")},
-              [this](const Incoming& in) { return ingresar(in); });
-    addScript(QStringLiteral("salir"), {QStringLiteral("usuario"), QStringLiteral("pass")},
-              [this](const Incoming& in) { return salir(in); });
+    m_clock.start();
+    const auto handler = [this](Answer (Service::*member)(const Incoming&)) {
+        return [this, member](const Incoming& in) { return (this->*member)(in); };
+    };
+    addScript(
+        QStringLiteral("ingresar"),
+        {{QStringLiteral("pass"), QStringLiteral("idemp")}, true, handler(&Service::ingresar)});
+    addScript(
+        QStringLiteral("salir"),
+        {{QStringLiteral("usuario"), QStringLiteral("pass")}, true, handler(&Service::salir)});
     addScript(QStringLiteral("confirmar_trabajador"),
-              {QStringLiteral("trabajador"), QStringLiteral("empresa"), QStringLiteral("sucursal"),
-               QStringLiteral("configuracion")},
-              [this](const Incoming& in) { return confirmarTrabajador(in); });
+              {{QStringLiteral("trabajador"), QStringLiteral("empresa"), QStringLiteral("sucursal"),
+                QStringLiteral("configuracion")},
+               true,
+               handler(&Service::confirmarTrabajador)});
     QStringList values;
     for (int i = 1; i <= 8; ++i)
         values << QStringLiteral("value%1").arg(i);
-    addScript(QStringLiteral("subir_media"), values,
-              [this](const Incoming& in) { return subirMedia(in); });
+    addScript(QStringLiteral("subir_media"), {values, true, handler(&Service::subirMedia)});
     addScript(QStringLiteral("avisero"),
-              {QStringLiteral("usuario"), QStringLiteral("passtra"), QStringLiteral("es")},
-              [this](const Incoming& in) { return avisero(in); });
-    addScript(QStringLiteral("datos_perfil"), {QStringLiteral("usuario")},
-              [this](const Incoming& in) { return datosPerfil(in); });
+              {{QStringLiteral("usuario"), QStringLiteral("passtra"), QStringLiteral("es")},
+               true,
+               handler(&Service::avisero)});
+    addScript(QStringLiteral("datos_perfil"),
+              {{QStringLiteral("usuario")}, false, handler(&Service::datosPerfil)});
     addScript(QStringLiteral("registros"),
-              {QStringLiteral("usuario"), QStringLiteral("fecha"), QStringLiteral("passtrabus")},
-              [this](const Incoming& in) { return registros(in); });
+              {{QStringLiteral("usuario"), QStringLiteral("fecha"), QStringLiteral("passtrabus")},
+               true,
+               handler(&Service::registros)});
 
     m_server.route(QStringLiteral("/imagenes/<arg>"), QHttpServerRequest::Method::Get,
                    [this](const QString& name, const QHttpServerRequest& request) {
                        const auto image = m_images.constFind(name);
                        if (image == m_images.cend()) {
-                           logRequest(request, {}, 404);
+                           logRequest(request, 404);
                            return text(kNotFound, Status::NotFound);
                        }
-                       logRequest(request, {}, 200);
+                       logRequest(request, 200);
                        return QHttpServerResponse(QByteArrayLiteral("image/png"), *image);
                    });
     m_server.route(QStringLiteral("/privacidad\\.php"), QHttpServerRequest::Method::Get,
                    [this](const QHttpServerRequest& request) {
-                       logRequest(request, {}, 200);
+                       logRequest(request, 200);
                        return QHttpServerResponse(m_options.latin1
                                                       ? QByteArrayLiteral("text/html")
                                                       : QByteArrayLiteral("text/html; "
@@ -254,7 +241,7 @@ Service::Service(Database& db, ServiceOptions options, QObject* parent)
                    });
     m_server.setMissingHandler(
         [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-            logRequest(request, {}, 404);
+            logRequest(request, 404);
             responder.write(encode(kNotFound),
                             m_options.latin1 ? QByteArrayLiteral("text/plain")
                                              : QByteArrayLiteral("text/plain; charset=utf-8"),
@@ -264,13 +251,12 @@ Service::Service(Database& db, ServiceOptions options, QObject* parent)
 
 quint16 Service::listen(const QHostAddress& address, quint16 port)
 {
-    const QByteArray message = encode(kTooLarge);
-    const QByteArray refusal = "HTTP/1.1 413 Payload Too Large\r\nContent-Type: " +
-                               (m_options.latin1 ? QByteArrayLiteral("text/plain")
-                                                 : QByteArrayLiteral("text/plain; charset=utf-8")) +
-                               "\r\nContent-Length: " + QByteArray::number(message.size()) +
-                               "\r\nConnection: close\r\n\r\n" + message;
-    auto* tcpServer = new GuardedTcpServer(m_options.maxBodyBytes, refusal, &m_server);
+    ConnectionLimits limits;
+    limits.request.maxBodyBytes = m_options.maxBodyBytes;
+    limits.idleTimeoutMs = m_options.idleTimeoutMs;
+    limits.maxConnections = m_options.maxConnections;
+    limits.latin1 = m_options.latin1;
+    auto* tcpServer = new GuardedTcpServer(limits, &m_server);
     if (!tcpServer->listen(address, port)) {
         delete tcpServer;
         return 0;
@@ -287,25 +273,53 @@ quint16 Service::listen(const QHostAddress& address, quint16 port)
     return bound;
 }
 
-void Service::addScript(const QString& script, const QStringList& required, Handler handler)
+// A request whose password check waits for its turn (BackOff): what is needed to answer it
+// later, when the request object may already serve the connection's next request.
+struct Service::PendingCheck {
+    Incoming in;
+    std::shared_ptr<const Script> script;
+    QHostAddress address;
+    QString label; // method and path, for the log
+    QStringList names;
+    int others = 0;
+    std::shared_ptr<QHttpServerResponder> responder;
+    std::shared_ptr<QHash<QString, int>> waiting; // counted there while it exists
+    QPointer<QTcpSocket> heldOpen;                // kept from timing out while it waits
+
+    ~PendingCheck()
+    {
+        if (heldOpen)
+            ConnectionGuard::holdOpen(heldOpen, false);
+        const QString key = BackOff::keyOf(address);
+        if (--(*waiting)[key] <= 0)
+            waiting->remove(key);
+    }
+};
+
+void Service::addScript(const QString& name, Script script)
 {
-    const QString path = QLatin1String(kScriptPath) + script + QStringLiteral("\\.php");
-    m_server.route(path, QHttpServerRequest::Method::Post,
-                   [this, required, handler](const QHttpServerRequest& request) {
-                       return dispatch(request, required, handler);
-                   });
+    const QString path = QLatin1String(kScriptPath) + name + QStringLiteral("\\.php");
+    // Shared: the route's handler is copied for each request, and a waiting check outlives it.
+    auto shared = std::make_shared<const Script>(std::move(script));
+    m_server.route(
+        path, QHttpServerRequest::Method::Post,
+        [this, shared](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+            dispatch(request, std::move(responder), shared);
+        });
 }
 
-QHttpServerResponse Service::dispatch(const QHttpServerRequest& request,
-                                      const QStringList& required, const Handler& handler)
+void Service::dispatch(const QHttpServerRequest& request, QHttpServerResponder&& responder,
+                       const std::shared_ptr<const Script>& shared)
 {
+    const Script& script = *shared;
+    const auto reply = [&](QHttpServerResponse response) { response.write(std::move(responder)); };
     const QByteArray body = request.body();
     const QByteArray declaredLength = headerValue(request, "Content-Length").trimmed();
     bool lengthOk = true;
     const qint64 length = declaredLength.isEmpty() ? 0 : declaredLength.toLongLong(&lengthOk);
     if (body.size() > m_options.maxBodyBytes || !lengthOk || length > m_options.maxBodyBytes) {
-        logRequest(request, {}, 413);
-        return text(kTooLarge, Status::PayloadTooLarge);
+        logRequest(request, 413);
+        return reply(text(kTooLarge, Status::PayloadTooLarge));
     }
 
     Incoming in;
@@ -339,36 +353,88 @@ QHttpServerResponse Service::dispatch(const QHttpServerRequest& request,
         error = parsed.error;
         in.fields = parsed.fields;
     }
-    QStringList names = in.fields.names();
+    if (!error.isEmpty()) {
+        logRequest(request, 400);
+        return reply(text(kMalformed.arg(error), Status::BadRequest));
+    }
+    // Only the names the script expects are logged; the others are counted.
+    QStringList names;
+    int others = 0;
+    for (const QString& name : in.fields.names()) {
+        if (script.fields.contains(name))
+            names << name;
+        else
+            ++others;
+    }
     if (in.file)
         names << in.file->name;
-    if (!error.isEmpty()) {
-        logRequest(request, {}, 400);
-        return text(kMalformed.arg(error), Status::BadRequest);
-    }
     QStringList missing;
-    for (const QString& name : required) {
+    for (const QString& name : script.fields) {
         if (!in.fields.contains(name))
             missing << name;
     }
     if (!missing.isEmpty()) {
-        logRequest(request, names, 400);
-        return text(kMissing.arg(missing.join(QStringLiteral(", "))), Status::BadRequest);
+        logRequest(request, names, others, 400);
+        return reply(text(kMissing.arg(missing.join(QStringLiteral(", "))), Status::BadRequest));
     }
-    QHttpServerResponse response = handler(in);
-    logRequest(request, names, int(response.statusCode()));
-    return response;
+
+    auto check = std::make_shared<PendingCheck>();
+    check->in = std::move(in);
+    check->script = shared;
+    check->address = request.remoteAddress();
+    check->label = requestLabel(request);
+    check->names = names;
+    check->others = others;
+    check->waiting = m_waiting;
+    const QString key = BackOff::keyOf(check->address);
+    ++(*m_waiting)[key];
+    if (!script.checksPassword || m_backOff.wait(check->address, now()) == 0)
+        return reply(answer(*check));
+    if (m_waiting->value(key) > kMaxWaitingChecks) {
+        logLine(check->label, names, others, 503);
+        return reply(text(kBusy, Status::ServiceUnavailable));
+    }
+    check->responder = std::make_shared<QHttpServerResponder>(std::move(responder));
+    check->heldOpen = check->responder->socket();
+    ConnectionGuard::holdOpen(check->heldOpen, true);
+    checkLater(std::move(check));
 }
 
-QHttpServerResponse Service::ingresar(const Incoming& in)
+// Waits for the address's turn on a timer, so that nothing else waits; dropped with the
+// connection.
+void Service::checkLater(std::shared_ptr<PendingCheck> check)
+{
+    QTcpSocket* socket = check->responder->socket();
+    const qint64 wait = m_backOff.wait(check->address, now());
+    QTimer::singleShot(wait, socket, [this, check] {
+        QTcpSocket* socket = check->responder->socket();
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        // Another check from the address may have gone first and been refused.
+        if (m_backOff.wait(check->address, now()) > 0)
+            return checkLater(check);
+        answer(*check).write(std::move(*check->responder));
+    });
+}
+
+QHttpServerResponse Service::answer(const PendingCheck& check)
+{
+    Answer result = check.script->handler(check.in);
+    if (check.script->checksPassword && result.refused)
+        m_backOff.refused(check.address, now());
+    logLine(check.label, check.names, check.others, int(result.response.statusCode()));
+    return std::move(result.response);
+}
+
+Service::Answer Service::ingresar(const Incoming& in)
 {
     const QString password = in.fields.valueOr(QStringLiteral("pass"));
     const QString idemp = in.fields.valueOr(QStringLiteral("idemp")).trimmed();
     if (password.isEmpty() || idemp.isEmpty())
-        return text(kEmptyLogin);
-    const auto company = m_db.companyByIdemp(idemp);
-    if (!company || !passwords::verify(password, company->adminHash))
-        return text(kBadLogin);
+        return {text(kEmptyLogin)};
+    const auto company = m_db.signIn(idemp, password);
+    if (!company)
+        return {text(kBadLogin), true};
     QString branchList;
     for (const Branch& branch : m_db.branches(company->id))
         branchList += branch.nombre + QStringLiteral("**") + branch.tipo + QStringLiteral("**") +
@@ -383,48 +449,41 @@ QHttpServerResponse Service::ingresar(const Incoming& in)
                                withBase(company->imglogo, in.base),
                                company->tipo,
                                branchList};
-    return text(reply.join(QStringLiteral("##")));
+    return {text(reply.join(QStringLiteral("##")))};
 }
 
-QHttpServerResponse Service::salir(const Incoming& in)
+Service::Answer Service::salir(const Incoming& in)
 {
-    const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
     const QString password = in.fields.valueOr(QStringLiteral("pass"));
-    if (!company || password.isEmpty() || !passwords::verify(password, company->adminHash))
-        return text(kBadAdmin);
-    return text(QStringLiteral("1"));
+    if (!m_db.checkAdmin(in.fields.valueOr(QStringLiteral("usuario")), password))
+        return {text(kBadAdmin), !password.isEmpty()};
+    return {text(QStringLiteral("1"))};
 }
 
-QHttpServerResponse Service::confirmarTrabajador(const Incoming& in)
+Service::Answer Service::confirmarTrabajador(const Incoming& in)
 {
-    const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("empresa")));
-    if (!company)
-        return text(kUnknownCompany);
-    const auto worker =
-        m_db.findWorker(company->id, in.fields.valueOr(QStringLiteral("trabajador")));
-    if (!worker)
-        return text(kBadWorker);
-    return text(QStringLiteral("1##") + worker->nombre);
+    const QString password = in.fields.valueOr(QStringLiteral("trabajador"));
+    const auto match = m_db.checkWorker(in.fields.valueOr(QStringLiteral("empresa")), password);
+    if (!match)
+        return {text(kBadWorker), !password.isEmpty()};
+    return {text(QStringLiteral("1##") + match->worker.nombre)};
 }
 
-QHttpServerResponse Service::subirMedia(const Incoming& in)
+Service::Answer Service::subirMedia(const Incoming& in)
 {
     QStringList values;
     for (int i = 1; i <= 8; ++i)
         values << in.fields.valueOr(QStringLiteral("value%1").arg(i));
-    const auto company = m_db.companyByUsuario(values.at(0));
-    if (!company)
-        return text(kUnknownCompany);
     const QString kind = values.at(3);
     if (kind != QLatin1String("1") && kind != QLatin1String("2"))
-        return text(kBadKind);
-    const auto worker = m_db.findWorker(company->id, values.at(5));
-    if (!worker)
-        return text(kBadWorker);
+        return {text(kBadKind)};
+    const auto match = m_db.checkWorker(values.at(0), values.at(5));
+    if (!match)
+        return {text(kBadWorker), !values.at(5).isEmpty()};
 
     Record record;
-    record.companyId = company->id;
-    record.workerId = worker->id;
+    record.companyId = match->company.id;
+    record.workerId = match->worker.id;
     record.kind = kind.toInt();
     record.registeredAt = QDateTime::currentDateTime();
     record.branchCode = values.at(6);
@@ -444,18 +503,22 @@ QHttpServerResponse Service::subirMedia(const Incoming& in)
 
     QString photoPath;
     if (in.file) {
+        const QByteArray format = photoFormat(in.file->data);
+        if (format.isEmpty())
+            return {text(kBadPhoto)};
         QBuffer buffer;
         buffer.setData(in.file->data);
         buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
+        QImageReader reader(&buffer, format);
+        reader.setAutoDetectImageFormat(false);
+        // The size comes from the header, before anything is decoded.
         const QSize size = reader.size();
-        if (in.file->data.isEmpty() || !reader.canRead() || size.width() > kMaxPhotoSide ||
-            size.height() > kMaxPhotoSide)
-            return text(kBadPhoto);
-        QByteArray format = reader.format().toLower();
+        if (!reader.canRead() || size.isEmpty() ||
+            qint64(size.width()) * size.height() > kMaxPhotoPixels)
+            return {text(kBadPhoto)};
         const QImage image = reader.read();
-        if (image.isNull())
-            return text(kBadPhoto);
+        if (image.isNull() || image.size() != size)
+            return {text(kBadPhoto)};
         const QString extension =
             format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
         record.photoFile =
@@ -471,28 +534,30 @@ QHttpServerResponse Service::subirMedia(const Incoming& in)
         if (!file.open(QIODevice::WriteOnly) || file.write(in.file->data) != record.photoSize ||
             !file.commit()) {
             qWarning().noquote() << "cannot write the photo" << photoPath;
-            return text(kNotStored);
+            return {text(kNotStored)};
         }
     }
     if (!m_db.insertRecord(record)) {
         qWarning().noquote() << "cannot store the record:" << m_db.lastError();
         if (!photoPath.isEmpty())
             QFile::remove(photoPath);
-        return text(kNotStored);
+        return {text(kNotStored)};
     }
-    return text(QStringLiteral("1"));
+    return {text(QStringLiteral("1"))};
 }
 
-QHttpServerResponse Service::avisero(const Incoming& in)
+Service::Answer Service::avisero(const Incoming& in)
 {
     QJsonObject reply{{QStringLiteral("respuesta"), QStringLiteral("0")},
                       {QStringLiteral("titulo"), QString()},
                       {QStringLiteral("coltit"), QString()},
                       {QStringLiteral("fondotit"), QString()},
                       {QStringLiteral("mensaje"), QString()}};
-    const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
-    if (company && m_db.findWorker(company->id, in.fields.valueOr(QStringLiteral("passtra")))) {
-        if (const auto notice = m_db.notice(company->id, in.fields.valueOr(QStringLiteral("es")))) {
+    const QString password = in.fields.valueOr(QStringLiteral("passtra"));
+    const auto match = m_db.checkWorker(in.fields.valueOr(QStringLiteral("usuario")), password);
+    if (match) {
+        if (const auto notice =
+                m_db.notice(match->company.id, in.fields.valueOr(QStringLiteral("es")))) {
             reply[QStringLiteral("respuesta")] = QStringLiteral("1");
             reply[QStringLiteral("titulo")] = notice->titulo;
             reply[QStringLiteral("coltit")] = notice->coltit;
@@ -500,10 +565,10 @@ QHttpServerResponse Service::avisero(const Incoming& in)
             reply[QStringLiteral("mensaje")] = notice->mensaje;
         }
     }
-    return json(QJsonDocument(reply));
+    return {json(QJsonDocument(reply)), !match && !password.isEmpty()};
 }
 
-QHttpServerResponse Service::datosPerfil(const Incoming& in)
+Service::Answer Service::datosPerfil(const Incoming& in)
 {
     const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
     const auto profile = company ? m_db.profile(company->id) : std::nullopt;
@@ -525,22 +590,22 @@ QHttpServerResponse Service::datosPerfil(const Incoming& in)
     };
     if (!profile)
         reply[QStringLiteral("error")] = QStringLiteral("Usuario no encontrado");
-    return json(QJsonDocument(reply));
+    return {json(QJsonDocument(reply))};
 }
 
-QHttpServerResponse Service::registros(const Incoming& in)
+Service::Answer Service::registros(const Incoming& in)
 {
-    const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
-    const auto worker =
-        company ? m_db.findWorker(company->id, in.fields.valueOr(QStringLiteral("passtrabus")))
-                : std::nullopt;
-    if (!worker)
-        return text(kNoWorker);
+    const QString password = in.fields.valueOr(QStringLiteral("passtrabus"));
+    const auto match = m_db.checkWorker(in.fields.valueOr(QStringLiteral("usuario")), password);
+    if (!match)
+        return {text(kNoWorker), !password.isEmpty()};
+    const Company* company = &match->company;
+    const Worker* worker = &match->worker;
     const QDate day = QDate::fromString(in.fields.valueOr(QStringLiteral("fecha")).trimmed(),
                                         QStringLiteral("yyyy-MM-dd"));
     const QList<Record> records = day.isValid() ? m_db.records(worker->id, day) : QList<Record>{};
     if (records.isEmpty())
-        return text(QStringLiteral("null"));
+        return {text(QStringLiteral("null"))};
 
     QJsonArray list;
     for (const Record& record : records) {
@@ -574,7 +639,7 @@ QHttpServerResponse Service::registros(const Incoming& in)
             {QStringLiteral("direccion"), branch ? branch->direccion : company->direccion},
         });
     }
-    return json(QJsonDocument(list));
+    return {json(QJsonDocument(list))};
 }
 
 QByteArray Service::encode(const QString& value) const

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "backoff.h"
 #include "database.h"
 #include "requestbody.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QHttpServer>
@@ -12,6 +14,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace vtserver {
 
@@ -20,6 +23,13 @@ struct ServiceOptions {
     bool latin1 = false;
     // Larger request bodies are refused.
     qint64 maxBodyBytes = 10 * 1024 * 1024;
+    // Connections quiet for this long are closed (see ConnectionLimits).
+    int idleTimeoutMs = 10'000;
+    // At most this many connections at a time.
+    int maxConnections = 32;
+    // Base of the wait imposed on password checks from an address that keeps giving wrong
+    // passwords (see BackOff); 0 turns it off.
+    qint64 backOffMs = 500;
 };
 
 // The HTTP side of the local service: one handler per script under /velmorateam/php/, the
@@ -41,19 +51,33 @@ private:
         std::optional<MultipartPart> file;
         QString base; // scheme and host the client used, for addresses in replies
     };
-    using Handler = std::function<QHttpServerResponse(const Incoming&)>;
+    // A script's reply, and whether it refused a password.
+    struct Answer {
+        QHttpServerResponse response;
+        bool refused = false;
+    };
+    using Handler = std::function<Answer(const Incoming&)>;
+    struct Script {
+        QStringList fields; // expected, in order
+        bool checksPassword = true;
+        Handler handler;
+    };
+    struct PendingCheck;
 
-    void addScript(const QString& script, const QStringList& required, Handler handler);
-    QHttpServerResponse dispatch(const QHttpServerRequest& request, const QStringList& required,
-                                 const Handler& handler);
+    void addScript(const QString& name, Script script);
+    void dispatch(const QHttpServerRequest& request, QHttpServerResponder&& responder,
+                  const std::shared_ptr<const Script>& script);
+    void checkLater(std::shared_ptr<PendingCheck> check);
+    QHttpServerResponse answer(const PendingCheck& check);
+    qint64 now() const { return m_clock.elapsed(); }
 
-    QHttpServerResponse ingresar(const Incoming& in);
-    QHttpServerResponse salir(const Incoming& in);
-    QHttpServerResponse confirmarTrabajador(const Incoming& in);
-    QHttpServerResponse subirMedia(const Incoming& in);
-    QHttpServerResponse avisero(const Incoming& in);
-    QHttpServerResponse datosPerfil(const Incoming& in);
-    QHttpServerResponse registros(const Incoming& in);
+    Answer ingresar(const Incoming& in);
+    Answer salir(const Incoming& in);
+    Answer confirmarTrabajador(const Incoming& in);
+    Answer subirMedia(const Incoming& in);
+    Answer avisero(const Incoming& in);
+    Answer datosPerfil(const Incoming& in);
+    Answer registros(const Incoming& in);
 
     QHttpServerResponse
     text(const QString& body,
@@ -65,9 +89,15 @@ private:
 
     Database& m_db;
     ServiceOptions m_options;
-    QHttpServer m_server;
     QUrl m_baseUrl;
     QHash<QString, QByteArray> m_images;
+    BackOff m_backOff;
+    QElapsedTimer m_clock;
+    // Password checks waiting for their turn, per address (BackOff::keyOf); shared with the
+    // waiting checks, which may end after the service.
+    std::shared_ptr<QHash<QString, int>> m_waiting;
+    // Declared last so that its connections, and the checks waiting on them, go first.
+    QHttpServer m_server;
 };
 
 } // namespace vtserver

@@ -2,6 +2,7 @@
 // photo, refusals, oversize and malformed bodies, the Latin-1 switch, the colours and
 // differences of the history, and passwords that never reach the console.
 
+#include "exchange.h"
 #include "support/localservice.h"
 #include "support/pictures.h"
 
@@ -25,84 +26,26 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+using namespace servertest;
+
 const QString kGreen = QStringLiteral("#00A000");
 const QString kRed = QStringLiteral("#D00000");
-
-struct HttpReply {
-    int status = -1; // -1: no reply in time
-    QByteArray contentType;
-    QByteArray body;
-    QString text() const { return QString::fromUtf8(body); }
-};
-
-using Fields = QList<std::pair<QString, QString>>;
-
-QByteArray formEncode(const Fields& fields)
-{
-    QByteArray body;
-    for (const auto& [name, value] : fields) {
-        if (!body.isEmpty())
-            body += '&';
-        body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
-    }
-    return body;
-}
-
-// One exchange over a plain socket, for bodies and headers that a client would not send.
-HttpReply rawExchange(const QUrl& base, const QByteArray& request)
-{
-    HttpReply reply;
-    QTcpSocket socket;
-    socket.connectToHost(base.host(), quint16(base.port()));
-    if (!socket.waitForConnected(kWaitMs))
-        return reply;
-    socket.write(request);
-    QByteArray data;
-    QDeadlineTimer deadline(kWaitMs);
-    while (!deadline.hasExpired()) {
-        const qsizetype headerEnd = data.indexOf("\r\n\r\n");
-        if (headerEnd >= 0) {
-            const QList<QByteArray> lines = data.left(headerEnd).split('\n');
-            qsizetype length = -1;
-            QByteArray contentType;
-            for (const QByteArray& line : lines.mid(1)) {
-                const qsizetype colon = line.indexOf(':');
-                const QByteArray name = line.left(colon).trimmed().toLower();
-                const QByteArray value = line.mid(colon + 1).trimmed();
-                if (name == "content-length")
-                    length = value.toLongLong();
-                else if (name == "content-type")
-                    contentType = value;
-            }
-            if (length >= 0 && data.size() - headerEnd - 4 >= length) {
-                const QList<QByteArray> statusLine = lines.first().split(' ');
-                reply.status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
-                reply.contentType = contentType;
-                reply.body = data.mid(headerEnd + 4, length);
-                return reply;
-            }
-        }
-        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
-            break;
-        if (socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            data += socket.readAll();
-    }
-    return reply;
-}
-
-QByteArray rawPost(const QString& path, const QByteArray& contentType, const QByteArray& body)
-{
-    QByteArray request = "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    if (!contentType.isEmpty())
-        request += "Content-Type: " + contentType + "\r\n";
-    request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    return request;
-}
 
 QByteArray pngBytes(int width, int height)
 {
     return vt::testing::pngBytes(QSize(width, height), QColor(0x18, 0xc2, 0xb2));
+}
+
+// A picture of one colour written by Qt in another format ("jpeg", "bmp", ...).
+QByteArray imageBytes(QSize size, const char* format, QImage::Format pixels = QImage::Format_RGB32)
+{
+    QImage image(size, pixels);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 } // namespace
@@ -137,6 +80,8 @@ private slots:
     void datosPerfil();
     void registrosColoursAndDifferences();
     void registrosOfToday();
+    void seededHistory_data();
+    void seededHistory();
 
     void latin1Switch();
     void passwordsNeverPrinted();
@@ -158,7 +103,8 @@ private:
 
 void ServerHttp::initTestCase()
 {
-    QVERIFY(m_service.start());
+    // Many rows give wrong passwords on purpose: no back-off here (server_guard tests it).
+    QVERIFY(m_service.start({QStringLiteral("--backoff"), QStringLiteral("0")}));
     QVERIFY(m_service.baseUrl().isValid());
     for (const char* key :
          {"company.id", "company.admin", "company.usuario", "solo.id", "solo.admin", "solo.usuario",
@@ -282,6 +228,10 @@ void ServerHttp::scriptReplies_data()
     QTest::newRow("ingresar: password of the other company")
         << "ingresar.php" << QStringList{"pass={solo.admin}", "idemp={company.id}"} << 200
         << badLogin;
+    QTest::newRow("ingresar: password after a U+FEFF")
+        << "ingresar.php"
+        << QStringList{QStringLiteral("pass=\uFEFF{company.admin}"), "idemp={company.id}"} << 200
+        << badLogin;
     QTest::newRow("ingresar: unknown company")
         << "ingresar.php" << QStringList{"pass={company.admin}", "idemp=9999"} << 200 << badLogin;
     QTest::newRow("ingresar: empty fields")
@@ -339,7 +289,7 @@ void ServerHttp::scriptReplies_data()
         << "confirmar_trabajador.php"
         << QStringList{"trabajador={worker.password}", "empresa=nadie",
                        "sucursal=", "configuracion=1"}
-        << 200 << QStringLiteral("La empresa no existe");
+        << 200 << badWorker; // the same answer as for a wrong password
 
     const QString noWorker = QStringLiteral("El trabajador no existe");
     QTest::newRow("registros: wrong password")
@@ -355,6 +305,10 @@ void ServerHttp::scriptReplies_data()
         << QStringList{"usuario={company.usuario}", "fecha=2024-03-07",
                        "passtrabus={soloworker.password}"}
         << 200 << noWorker;
+    QTest::newRow("registros: unknown account")
+        << "registros.php"
+        << QStringList{"usuario=nadie", "fecha=2024-03-07", "passtrabus={worker.password}"} << 200
+        << noWorker;
     QTest::newRow("registros: day without records")
         << "registros.php"
         << QStringList{"usuario={company.usuario}", "fecha=2001-01-01",
@@ -480,24 +434,37 @@ void ServerHttp::multipartUpload_data()
     QTest::addColumn<QString>("clockType");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("format"); // "png" or "jpeg"
     QTest::newRow("full: arrival with position") << "19.4326"
                                                  << "-99.1332"
                                                  << "1"
                                                  << "company.branch1.id"
                                                  << "1"
-                                                 << "captura.png" << QSize(400, 300);
+                                                 << "captura.png" << QSize(400, 300) << "png";
     QTest::newRow("without location: departure") << ""
                                                  << ""
                                                  << "2"
                                                  << "company.branch3.id"
                                                  << "3"
-                                                 << "captura.png" << QSize(320, 427);
+                                                 << "captura.png" << QSize(320, 427) << "png";
     QTest::newRow("hostile file name") << "20.0"
                                        << "1e-7"
                                        << "1"
                                        << "company.branch1.id"
                                        << "1"
-                                       << "../../../evil.png" << QSize(16, 9);
+                                       << "../../../evil.png" << QSize(16, 9) << "png";
+    QTest::newRow("jpeg under a png name") << "19.4"
+                                           << "-99.1"
+                                           << "2"
+                                           << "company.branch1.id"
+                                           << "1"
+                                           << "captura.png" << QSize(400, 300) << "jpeg";
+    QTest::newRow("at the pixel limit") << "19.4"
+                                        << "-99.1"
+                                        << "1"
+                                        << "company.branch1.id"
+                                        << "1"
+                                        << "captura.png" << QSize(2048, 2048) << "png";
 }
 
 void ServerHttp::multipartUpload()
@@ -509,8 +476,10 @@ void ServerHttp::multipartUpload()
     QFETCH(QString, clockType);
     QFETCH(QString, fileName);
     QFETCH(QSize, size);
+    QFETCH(QString, format);
 
-    const QByteArray photo = pngBytes(size.width(), size.height());
+    const QByteArray photo = format == QLatin1String("png") ? pngBytes(size.width(), size.height())
+                                                            : imageBytes(size, qPrintable(format));
     const qint64 before = recordCount();
     const Fields fields = {{"value1", m_service.demo("company.usuario")},
                            {"value2", latitude},
@@ -551,14 +520,18 @@ void ServerHttp::multipartUpload()
     }
     QCOMPARE(row.value("photo_width").toInt(), size.width());
     QCOMPARE(row.value("photo_height").toInt(), size.height());
-    QCOMPARE(row.value("photo_format").toString(), QStringLiteral("png"));
+    QCOMPARE(row.value("photo_format").toString(), format);
     QCOMPARE(row.value("photo_size").toLongLong(), qint64(photo.size()));
     QCOMPARE(row.value("photo_client_name").toString(), fileName);
     QCOMPARE(row.value("photo_content_type").toString(), QStringLiteral("image/png"));
 
     // The photo is kept under a name of the service's own, never the client's.
     const QString stored = row.value("photo_file").toString();
-    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}\\.png$")).match(stored).hasMatch());
+    const QString extension = format == QLatin1String("jpeg") ? "jpg" : format;
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}\\.") + extension + u'$')
+                 .match(stored)
+                 .hasMatch(),
+             qPrintable(stored));
     QFile file(QDir(m_service.dataDir()).filePath(QStringLiteral("photos/") + stored));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), photo);
@@ -668,8 +641,8 @@ void ServerHttp::uploadRefusals_data()
                             << QStringLiteral("Tipo de registro no válido");
     QTest::newRow("empty kind") << true << 4 << "" << png << 200
                                 << QStringLiteral("Tipo de registro no válido");
-    QTest::newRow("unknown company")
-        << false << 1 << "nadie" << QByteArray() << 200 << QStringLiteral("La empresa no existe");
+    // The same answer as for a wrong password.
+    QTest::newRow("unknown company") << false << 1 << "nadie" << QByteArray() << 200 << badWorker;
     QTest::newRow("value5 left out") << false << 5 << "<drop>" << QByteArray() << 400
                                      << QStringLiteral("Faltan datos en la solicitud: value5");
     QTest::newRow("photo that is not an image")
@@ -677,6 +650,23 @@ void ServerHttp::uploadRefusals_data()
         << QStringLiteral("La foto no es una imagen válida");
     QTest::newRow("empty photo") << true << 0 << "" << QByteArray("") << 200
                                  << QStringLiteral("La foto no es una imagen válida");
+    // Only PNG and JPEG photos, recognised by their content, and of a bounded pixel count.
+    const QString badPhoto = QStringLiteral("La foto no es una imagen válida");
+    QTest::newRow("svg photo")
+        << true << 0 << ""
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                      "<rect width=\"40\" height=\"30\" fill=\"red\"/></svg>")
+        << 200 << badPhoto;
+    QTest::newRow("bmp photo") << true << 0 << "" << imageBytes(QSize(40, 30), "bmp") << 200
+                               << badPhoto;
+    QTest::newRow("tiff photo") << true << 0 << "" << imageBytes(QSize(40, 30), "tiff") << 200
+                                << badPhoto;
+    QTest::newRow("png of 25 megapixels (a few KB)")
+        << true << 0 << "" << imageBytes(QSize(5000, 5000), "png", QImage::Format_Mono) << 200
+        << badPhoto;
+    QTest::newRow("png one pixel over the limit")
+        << true << 0 << "" << imageBytes(QSize(2048, 2049), "png", QImage::Format_Mono) << 200
+        << badPhoto;
 }
 
 void ServerHttp::uploadRefusals()
@@ -715,28 +705,38 @@ void ServerHttp::uploadRefusals()
 void ServerHttp::oversizeBodyRefused()
 {
     constexpr qsizetype limit = 10 * 1024 * 1024;
-    QByteArray body = formEncode({{"value1", m_service.demo("company.usuario")},
-                                  {"value2", ""},
-                                  {"value3", ""},
-                                  {"value4", "1"},
-                                  {"value5", ""},
-                                  {"value6", m_service.demo("worker.password")},
-                                  {"value7", ""},
-                                  {"value8", "4"}}) +
-                      "&relleno=";
+    // An upload whose photo (a PNG followed by padding) makes the body exactly `size` bytes.
+    const auto upload = [this](qsizetype size) {
+        QByteArray head;
+        const Fields fields = {{"value1", m_service.demo("company.usuario")},
+                               {"value2", ""},
+                               {"value3", ""},
+                               {"value4", "1"},
+                               {"value5", ""},
+                               {"value6", m_service.demo("worker.password")},
+                               {"value7", ""},
+                               {"value8", "4"}};
+        for (const auto& [name, value] : fields)
+            head += "--VtLimit\r\nContent-Disposition: form-data; name=\"" + name.toUtf8() +
+                    "\"\r\n\r\n" + value.toUtf8() + "\r\n";
+        head += "--VtLimit\r\nContent-Disposition: form-data; name=\"file\"; "
+                "filename=\"captura.png\"\r\nContent-Type: image/png\r\n\r\n" +
+                pngBytes(40, 30);
+        const QByteArray tail = "\r\n--VtLimit--\r\n";
+        return rawPost(QStringLiteral("/velmorateam/php/subir_media.php"),
+                       "multipart/form-data; boundary=VtLimit",
+                       head + QByteArray(size - head.size() - tail.size(), '\0') + tail);
+    };
     const qint64 before = recordCount();
 
     // Exactly at the limit: accepted.
-    QByteArray atLimit = body + QByteArray(limit - body.size(), 'a');
-    QCOMPARE(atLimit.size(), limit);
-    HttpReply reply = postRaw(QStringLiteral("subir_media.php"), atLimit);
+    HttpReply reply = rawExchange(m_service.baseUrl(), upload(limit));
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.text(), QStringLiteral("1"));
     QCOMPARE(recordCount(), before + 1);
 
     // One byte over: refused with a message, nothing stored.
-    atLimit.append('a');
-    reply = postRaw(QStringLiteral("subir_media.php"), atLimit);
+    reply = rawExchange(m_service.baseUrl(), upload(limit + 1));
     QCOMPARE(reply.status, 413);
     QCOMPARE(reply.text(), QStringLiteral("La solicitud es demasiado grande"));
     QCOMPARE(recordCount(), before + 1);
@@ -795,6 +795,20 @@ void ServerHttp::malformedBodies_data()
         << QByteArray("trabajador=%C3%28&empresa=x&sucursal=&configuracion=1");
     QTest::newRow("form of random bytes, no content type")
         << "registros.php" << QByteArray() << garbage;
+    // Legal in size (10 MB), but millions of fields.
+    QTest::newRow("form of 3.4 million empty fields")
+        << "ingresar.php" << QByteArray("application/x-www-form-urlencoded")
+        << QByteArray("a=&").repeated(3'400'000);
+    QTest::newRow("form with a 9 MB name")
+        << "ingresar.php" << QByteArray("application/x-www-form-urlencoded")
+        << "pass=x&idemp=1001&" + QByteArray(9'000'000, 'n') + "=1";
+    QTest::newRow("form with a value over 8 KiB")
+        << "ingresar.php" << QByteArray("application/x-www-form-urlencoded")
+        << "idemp=1001&pass=" + QByteArray(8193, 'p');
+    QTest::newRow("multipart text part over 8 KiB")
+        << "subir_media.php" << QByteArray("multipart/form-data; boundary=B")
+        << "--B\r\nContent-Disposition: form-data; name=\"value1\"\r\n\r\n" +
+               QByteArray(8193, 'v') + "\r\n--B--\r\n";
 }
 
 void ServerHttp::malformedBodies()
@@ -914,7 +928,9 @@ void ServerHttp::datosPerfil()
         QVERIFY2(!object.value(key).toString().isEmpty(), qPrintable(key));
     }
     QCOMPARE(object.value("idvelmora").toString(), idvelmora);
-    QVERIFY(object.value("direccion").toString().startsWith(QStringLiteral("Dirección")));
+    // Long enough to wrap on the profile screen.
+    QVERIFY2(object.value("direccion").toString().size() >= 80,
+             qPrintable(object.value("direccion").toString()));
     QCOMPARE(object.value("imagen").toString(),
              expand(QStringLiteral("{base}/imagenes/foto-perfil.png")));
     const HttpReply photo = get(QUrl(object.value("imagen").toString()));
@@ -925,12 +941,13 @@ void ServerHttp::registrosColoursAndDifferences()
 {
     // The seeded days of the first worker (schedule 09:00 to 18:00).
     const auto days = m_service.query(
-        QStringLiteral("SELECT r.fecha, COUNT(*) AS n FROM records r "
+        QStringLiteral("SELECT r.fecha, COUNT(*) AS n, GROUP_CONCAT(r.id) AS ids FROM records r "
                        "JOIN workers w ON w.id = r.worker_id "
                        "WHERE w.nombre = ? AND r.body_kind = 'demo' GROUP BY r.fecha "
                        "ORDER BY r.fecha"),
         {m_service.demo("worker.name")});
-    QCOMPARE(days.size(), 3);
+    QCOMPARE(days.size(), 4); // today and the three weekdays before it
+    QCOMPARE(days.last().value("fecha").toString(), QDate::currentDate().toString(Qt::ISODate));
 
     struct Expected {
         QString difference;
@@ -938,6 +955,7 @@ void ServerHttp::registrosColoursAndDifferences()
         QString branch;
     };
     const QHash<QString, Expected> expected = {
+        {"Entrada 08:57:00", {"-00:03", kGreen, "Sucursal Centro"}},              // today
         {"Entrada 08:55:00", {"-00:05", kGreen, "Sucursal Centro"}},              // early arrival
         {"Salida 18:02:00", {"+00:02", kGreen, "Sucursal Centro"}},               // stayed later
         {"Entrada 09:12:00", {"+00:12", kRed, QStringLiteral("Sucursal Peñón")}}, // late
@@ -960,10 +978,16 @@ void ServerHttp::registrosColoursAndDifferences()
         const QJsonDocument document = QJsonDocument::fromJson(reply.body);
         QVERIFY(document.isArray());
         const QJsonArray list = document.array();
-        QCOMPARE(list.size(), day.value("n").toInt());
+        // Today's list also holds what other tests uploaded: only the seeded records count.
+        const QStringList seeded = day.value("ids").toString().split(u',');
+        QVERIFY(list.size() >= day.value("n").toInt());
         QString previous;
+        int seenThisDay = 0;
         for (const QJsonValue& value : list) {
             const QJsonObject record = value.toObject();
+            if (!seeded.contains(record.value("id").toString()))
+                continue;
+            ++seenThisDay;
             QCOMPARE(record.keys(), keys);
             for (const QString& key : keys)
                 QVERIFY2(record.value(key).isString(), qPrintable(key));
@@ -983,6 +1007,7 @@ void ServerHttp::registrosColoursAndDifferences()
             QVERIFY(!record.value("direccion").toString().isEmpty());
             ++seen;
         }
+        QCOMPARE(seenThisDay, day.value("n").toInt());
     }
     QCOMPARE(seen, expected.size());
 }
@@ -1027,6 +1052,44 @@ void ServerHttp::registrosOfToday()
                         .arg(std::abs(minutes) / 60, 2, 10, QLatin1Char('0'))
                         .arg(std::abs(minutes) % 60, 2, 10, QLatin1Char('0')));
     QCOMPARE(last.value("coldif").toString(), minutes < 0 ? kRed : kGreen);
+}
+
+void ServerHttp::seededHistory_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("worker");
+    QTest::newRow("first worker") << "company"
+                                  << "worker";
+    QTest::newRow("second worker") << "company"
+                                   << "worker2";
+    QTest::newRow("worker of the company without branches") << "solo"
+                                                            << "soloworker";
+}
+
+// Every demo worker has records on several days, today among them (the day of the seeding).
+void ServerHttp::seededHistory()
+{
+    QFETCH(QString, company);
+    QFETCH(QString, worker);
+    const auto days = m_service.query(
+        QStringLiteral("SELECT DISTINCT r.fecha FROM records r JOIN workers w ON w.id = "
+                       "r.worker_id WHERE w.nombre = ? AND r.body_kind = 'demo' ORDER BY r.fecha"),
+        {m_service.demo(worker + ".name")});
+    QVERIFY(days.size() >= 3);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(days.last().value("fecha").toString(), today);
+
+    for (const QVariantMap& day : days) {
+        const HttpReply reply = post(QStringLiteral("registros.php"),
+                                     {{"usuario", m_service.demo(company + ".usuario")},
+                                      {"fecha", day.value("fecha").toString()},
+                                      {"passtrabus", m_service.demo(worker + ".password")}});
+        const QJsonArray list = QJsonDocument::fromJson(reply.body).array();
+        QVERIFY2(!list.isEmpty(), qPrintable(reply.text()));
+        QCOMPARE(list.first().toObject().value("registro").toString(), QStringLiteral("Entrada"));
+        QCOMPARE(list.first().toObject().value("nombre").toString(),
+                 m_service.demo(worker + ".name"));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1077,76 +1140,60 @@ void ServerHttp::passwordsNeverPrinted()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QProcess process;
-    process.start(QStringLiteral(VT_SERVICE_EXECUTABLE),
-                  {"--data", dir.path(), "--seed-demo", "--port", "0"});
-    QVERIFY(process.waitForStarted(kWaitMs));
+    ServiceProcess service(dir.path());
+    QVERIFY(service.start());
 
     QStringList secrets;
-    QMap<QString, QString> demo;
-    QUrl base;
-    QDeadlineTimer deadline(kWaitMs);
     static const QRegularExpression summaryPassword(QStringLiteral("contraseña (\\d{6})"));
-    while (base.isEmpty() && !deadline.hasExpired()) {
-        if (!process.canReadLine() && !process.waitForReadyRead(1000))
-            continue;
-        while (process.canReadLine()) {
-            const QString line = QString::fromUtf8(process.readLine()).trimmed();
-            const QStringList words = line.split(QLatin1Char(' '));
-            if (words.size() >= 3 && words[0] == QLatin1String("DEMO")) {
-                demo.insert(words[1], line.section(QLatin1Char(' '), 2));
-                if (words[1].endsWith(QLatin1String(".password")) ||
-                    words[1].endsWith(QLatin1String(".admin")))
-                    secrets << words[2];
-            } else if (words.value(0) == QLatin1String("LISTENING")) {
-                base = QUrl(words.value(1));
-            }
-            const auto match = summaryPassword.match(line);
-            if (match.hasMatch())
-                secrets << match.captured(1);
-        }
+    for (const QString& line : service.startupLines()) {
+        const QStringList words = line.split(QLatin1Char(' '));
+        if (words.size() >= 3 && words[0] == QLatin1String("DEMO") &&
+            (words[1].endsWith(QLatin1String(".password")) ||
+             words[1].endsWith(QLatin1String(".admin"))))
+            secrets << words[2];
+        const auto match = summaryPassword.match(line);
+        if (match.hasMatch())
+            secrets << match.captured(1);
     }
-    QVERIFY(base.isValid());
     secrets.removeDuplicates();
     QCOMPARE(secrets.size(), 8); // two administrators, six workers
     const QString wrong = QStringLiteral("Clave-Secreta-917");
 
+    QUrl base = service.baseUrl();
+    const auto demo = [&service](const char* key) { return service.demo(QLatin1String(key)); };
     const auto send = [&](const QString& script, const Fields& fields) {
         QNetworkRequest request(base.resolved(QUrl("/velmorateam/php/" + script)));
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QByteArrayLiteral("application/x-www-form-urlencoded"));
         return finish(m_nam.post(request, formEncode(fields))).text();
     };
-    QVERIFY(send("ingresar.php", {{"pass", demo["company.admin"]}, {"idemp", "1001"}})
+    QVERIFY(send("ingresar.php", {{"pass", demo("company.admin")}, {"idemp", "1001"}})
                 .startsWith(QLatin1String("1##")));
     send("ingresar.php", {{"pass", wrong}, {"idemp", "1001"}});
-    QVERIFY(send("confirmar_trabajador.php", {{"trabajador", demo["worker.password"]},
-                                              {"empresa", demo["company.usuario"]},
+    QVERIFY(send("confirmar_trabajador.php", {{"trabajador", demo("worker.password")},
+                                              {"empresa", demo("company.usuario")},
                                               {"sucursal", ""},
                                               {"configuracion", "1"}})
                 .startsWith(QLatin1String("1##")));
-    QCOMPARE(send("subir_media.php", {{"value1", demo["company.usuario"]},
+    QCOMPARE(send("subir_media.php", {{"value1", demo("company.usuario")},
                                       {"value2", ""},
                                       {"value3", ""},
                                       {"value4", "1"},
                                       {"value5", ""},
-                                      {"value6", demo["worker.password"]},
+                                      {"value6", demo("worker.password")},
                                       {"value7", ""},
                                       {"value8", "4"}}),
              QStringLiteral("1"));
-    send("subir_media.php", {{"value1", demo["company.usuario"]}, {"value6", wrong}});
+    send("subir_media.php", {{"value1", demo("company.usuario")}, {"value6", wrong}});
     send("avisero.php",
-         {{"usuario", demo["company.usuario"]}, {"passtra", demo["worker.password"]}, {"es", "1"}});
-    send("registros.php", {{"usuario", demo["company.usuario"]},
+         {{"usuario", demo("company.usuario")}, {"passtra", demo("worker.password")}, {"es", "1"}});
+    send("registros.php", {{"usuario", demo("company.usuario")},
                            {"fecha", "2024-01-01"},
-                           {"passtrabus", demo["worker2.password"]}});
-    QCOMPARE(send("salir.php", {{"usuario", demo["solo.usuario"]}, {"pass", demo["solo.admin"]}}),
+                           {"passtrabus", demo("worker2.password")}});
+    QCOMPARE(send("salir.php", {{"usuario", demo("solo.usuario")}, {"pass", demo("solo.admin")}}),
              QStringLiteral("1"));
 
-    process.terminate();
-    QVERIFY(process.waitForFinished(kWaitMs));
-    const QString after =
-        QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    const QString after = service.finish();
     QVERIFY2(after.contains(QStringLiteral("/velmorateam/php/ingresar.php [pass, idemp]")),
              qPrintable(after));
     for (const QString& secret : secrets + QStringList{wrong})
@@ -1162,23 +1209,13 @@ void ServerHttp::passwordsNeverPrinted()
 
     // A second start on the same data neither seeds nor prints credentials again, and the
     // accounts still work.
-    QProcess again;
-    again.start(QStringLiteral(VT_SERVICE_EXECUTABLE),
-                {"--data", dir.path(), "--seed-demo", "--port", "0"});
-    QVERIFY(again.waitForStarted(kWaitMs));
-    QByteArray startup;
-    deadline = QDeadlineTimer(kWaitMs);
-    while (!startup.contains("LISTENING") && !deadline.hasExpired()) {
-        if (again.waitForReadyRead(1000))
-            startup += again.readAllStandardOutput();
-    }
-    QVERIFY(startup.startsWith("LISTENING "));
-    QVERIFY(!startup.contains("DEMO"));
-    base = QUrl(QString::fromUtf8(startup.mid(10).trimmed()));
-    QVERIFY(send("ingresar.php", {{"pass", demo["company.admin"]}, {"idemp", "1001"}})
+    ServiceProcess again(dir.path());
+    QVERIFY(again.start());
+    QCOMPARE(again.startupLines().size(), 1);
+    QVERIFY(again.startupLines().first().startsWith(QLatin1String("LISTENING ")));
+    base = again.baseUrl();
+    QVERIFY(send("ingresar.php", {{"pass", demo("company.admin")}, {"idemp", "1001"}})
                 .startsWith(QLatin1String("1##")));
-    again.terminate();
-    QVERIFY(again.waitForFinished(kWaitMs));
 }
 
 QTEST_GUILESS_MAIN(ServerHttp)

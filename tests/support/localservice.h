@@ -29,6 +29,8 @@ namespace vt::testing {
 // with branches), soloworker.password / soloworker.name (worker of the other one). Worker
 // passwords are six digits, administrator passwords eight letters and digits; all are random
 // per start. The company with branches has a notice (avisero.php answers "1"), the other none.
+// Every worker has demo records (registros.php) on the day of the start (arrivals) and on the
+// three weekdays before it (arrivals and departures).
 //
 // Tables that query() can read (SQLite; all texts UTF-8):
 //   records: one row per registration accepted by subir_media.php, plus the demo rows.

@@ -1,0 +1,172 @@
+#include "exchange.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QTcpSocket>
+
+namespace servertest {
+
+namespace {
+
+// Takes one whole reply from the front of `data`, if there is one.
+std::optional<HttpReply> takeReply(QByteArray* data)
+{
+    const qsizetype headerEnd = data->indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> lines = data->left(headerEnd).split('\n');
+    qsizetype length = -1;
+    HttpReply reply;
+    for (const QByteArray& line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length")
+            length = value.toLongLong();
+        else if (name == "content-type")
+            reply.contentType = value;
+        else if (name == "connection")
+            reply.connection = value.toLower();
+    }
+    if (length < 0 || data->size() - headerEnd - 4 < length)
+        return std::nullopt;
+    const QList<QByteArray> statusLine = lines.first().split(' ');
+    reply.status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
+    reply.body = data->mid(headerEnd + 4, length);
+    data->remove(0, headerEnd + 4 + length);
+    return reply;
+}
+
+} // namespace
+
+QByteArray formEncode(const Fields& fields)
+{
+    QByteArray body;
+    for (const auto& [name, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return body;
+}
+
+QByteArray rawPost(const QString& path, const QByteArray& contentType, const QByteArray& body)
+{
+    QByteArray request = "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!contentType.isEmpty())
+        request += "Content-Type: " + contentType + "\r\n";
+    request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return request;
+}
+
+HttpReply readReply(QTcpSocket& socket, QByteArray* pending)
+{
+    const QDeadlineTimer deadline(kWaitMs);
+    while (true) {
+        *pending += socket.readAll();
+        if (auto reply = takeReply(pending))
+            return *reply;
+        if (deadline.hasExpired() ||
+            (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0))
+            return {};
+        socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+bool connectTo(QTcpSocket& socket, const QUrl& base)
+{
+    socket.connectToHost(base.host(), quint16(base.port()));
+    return socket.waitForConnected(kWaitMs);
+}
+
+HttpReply rawExchange(const QUrl& base, const QByteArray& request)
+{
+    QTcpSocket socket;
+    if (!connectTo(socket, base))
+        return {};
+    socket.write(request);
+    QByteArray pending;
+    return readReply(socket, &pending);
+}
+
+HttpReply sendUntilAnswered(QTcpSocket& socket, const QByteArray& head, const QByteArray& piece,
+                            int pieces, int* sentPieces)
+{
+    *sentPieces = 0;
+    QByteArray received;
+    socket.write(head);
+    socket.waitForBytesWritten(kWaitMs);
+    while (*sentPieces < pieces && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.waitForReadyRead(0);
+        received += socket.readAll();
+        if (auto reply = takeReply(&received))
+            return *reply;
+        socket.write(piece);
+        ++*sentPieces;
+        while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState)
+            socket.waitForBytesWritten(kWaitMs);
+    }
+    return readReply(socket, &received);
+}
+
+ServiceProcess::ServiceProcess(const QString& dataDir)
+    : m_dataDir(dataDir)
+{
+    if (m_dataDir.isEmpty()) {
+        m_ownDir = std::make_unique<QTemporaryDir>();
+        m_dataDir = m_ownDir->path();
+    }
+}
+
+ServiceProcess::~ServiceProcess()
+{
+    finish();
+}
+
+QString ServiceProcess::dataDir() const
+{
+    return m_dataDir;
+}
+
+bool ServiceProcess::start(const QStringList& extraArgs, const std::function<void()>& childSetup)
+{
+    if (childSetup)
+        m_process.setChildProcessModifier(childSetup);
+    m_process.start(QStringLiteral(VT_SERVICE_EXECUTABLE),
+                    QStringList{"--data", m_dataDir, "--seed-demo", "--port", "0"} + extraArgs);
+    if (!m_process.waitForStarted(kWaitMs))
+        return false;
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired()) {
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            m_startup << line;
+            const QStringList words = line.split(QLatin1Char(' '));
+            if (words.size() >= 3 && words[0] == QLatin1String("DEMO")) {
+                m_demo.insert(words[1], line.section(QLatin1Char(' '), 2));
+            } else if (words.value(0) == QLatin1String("LISTENING")) {
+                m_baseUrl = QUrl(words.value(1));
+                return m_baseUrl.isValid();
+            }
+        }
+        if (m_process.state() == QProcess::NotRunning)
+            break;
+        m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    qWarning() << "the service did not start:" << m_process.readAllStandardError();
+    return false;
+}
+
+QString ServiceProcess::finish()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(kWaitMs)) {
+            m_process.kill();
+            m_process.waitForFinished(kWaitMs);
+        }
+    }
+    return QString::fromUtf8(m_process.readAllStandardError() + m_process.readAllStandardOutput());
+}
+
+} // namespace servertest

@@ -1,0 +1,85 @@
+#pragma once
+
+// HTTP by hand for the service's tests: form bodies, raw requests over a plain socket (for what
+// a client would not send), and a service process of the test's own (for its log and options).
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+class QTcpSocket;
+
+namespace servertest {
+
+inline constexpr int kWaitMs = 30000;
+
+struct HttpReply {
+    int status = -1; // -1: no reply in time
+    QByteArray contentType;
+    QByteArray connection; // the Connection header, lower case
+    QByteArray body;
+    QString text() const { return QString::fromUtf8(body); }
+};
+
+using Fields = QList<std::pair<QString, QString>>;
+
+// application/x-www-form-urlencoded, every name and value percent-encoded.
+QByteArray formEncode(const Fields& fields);
+
+// A POST with a Content-Length, and a Content-Type when one is given.
+QByteArray rawPost(const QString& path, const QByteArray& contentType, const QByteArray& body);
+
+// Waits for one whole reply (with a Content-Length) on the socket. `pending` keeps what has
+// been read after it.
+HttpReply readReply(QTcpSocket& socket, QByteArray* pending);
+
+// One exchange on a new connection.
+HttpReply rawExchange(const QUrl& base, const QByteArray& request);
+
+// Sends `head`, then `piece` again and again, `pieces` times at most, and stops as soon as a
+// reply has come; then waits for the reply. `sentPieces`: how many pieces went out.
+HttpReply sendUntilAnswered(QTcpSocket& socket, const QByteArray& head, const QByteArray& piece,
+                            int pieces, int* sentPieces);
+
+// Connects to the service; false when no connection was made in time.
+bool connectTo(QTcpSocket& socket, const QUrl& base);
+
+// velmora-service run by the test itself (rather than through LocalService), when the test
+// reads its log or needs options or limits of its own. It starts with --seed-demo --port 0.
+class ServiceProcess {
+public:
+    // `dataDir`: the data folder; a fresh temporary one when empty.
+    explicit ServiceProcess(const QString& dataDir = QString());
+    ~ServiceProcess();
+
+    // `childSetup` runs in the child process before the program starts (resource limits).
+    bool start(const QStringList& extraArgs = {}, const std::function<void()>& childSetup = {});
+    QUrl baseUrl() const { return m_baseUrl; }
+    QString demo(const QString& key) const { return m_demo.value(key); }
+    QString dataDir() const;
+    // Standard output up to and with the LISTENING line.
+    QStringList startupLines() const { return m_startup; }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    // Ends the service; everything it wrote on standard error (the request log) and what it
+    // wrote on standard output after LISTENING.
+    QString finish();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_ownDir;
+    QString m_dataDir;
+    QProcess m_process;
+    QUrl m_baseUrl;
+    QMap<QString, QString> m_demo;
+    QStringList m_startup;
+};
+
+} // namespace servertest
