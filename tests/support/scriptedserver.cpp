@@ -401,11 +401,13 @@ void ScriptedServer::onNewConnection()
 {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         connections_.insert(socket, Connection{});
+        ++accepted_;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             connections_.remove(socket);
             socket->disconnect(this);
             socket->deleteLater();
+            emit connectionClosed();
         });
         if (socket->bytesAvailable() > 0)
             onReadyRead(socket);

@@ -1,0 +1,24 @@
+#include "service/salir.h"
+
+namespace vt::service {
+
+SalirResult parseSalir(const ServiceReply& reply)
+{
+    if (!reply.ok())
+        return exchangeFailure(reply);
+    if (reply.text == QLatin1String("1"))
+        return SignedOut{};
+    return Refusal{reply.text};
+}
+
+void salir(ServiceClient& client, const SalirInput& input, QObject* context,
+           std::function<void(const SalirResult&)> done)
+{
+    const FormFields fields = {{QStringLiteral("usuario"), input.usuario},
+                               {QStringLiteral("pass"), input.password}};
+    client.request(
+        QStringLiteral("salir.php"), fields, {}, context,
+        [done = std::move(done)](const ServiceReply& reply) { done(parseSalir(reply)); });
+}
+
+} // namespace vt::service
