@@ -51,9 +51,7 @@ void avisero(ServiceClient& client, const AviseroInput& input, QObject* context,
         {QStringLiteral("passtra"), input.workerPassword},
         {QStringLiteral("es"), input.recordCode},
     };
-    client.request(
-        QStringLiteral("avisero.php"), fields, {}, context,
-        [done = std::move(done)](const ServiceReply& reply) { done(parseAvisero(reply)); });
+    post(client, QStringLiteral("avisero.php"), fields, context, &parseAvisero, std::move(done));
 }
 
 } // namespace vt::service

@@ -24,10 +24,8 @@ void confirmar_trabajador(ServiceClient& client, const ConfirmarTrabajadorInput&
         {QStringLiteral("sucursal"), input.branchId},
         {QStringLiteral("configuracion"), input.clockType},
     };
-    client.request(QStringLiteral("confirmar_trabajador.php"), fields, {}, context,
-                   [done = std::move(done)](const ServiceReply& reply) {
-                       done(parseConfirmarTrabajador(reply));
-                   });
+    post(client, QStringLiteral("confirmar_trabajador.php"), fields, context,
+         &parseConfirmarTrabajador, std::move(done));
 }
 
 } // namespace vt::service

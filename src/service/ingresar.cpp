@@ -44,9 +44,7 @@ void ingresar(ServiceClient& client, const IngresarInput& input, QObject* contex
 {
     const FormFields fields = {{QStringLiteral("pass"), input.password},
                                {QStringLiteral("idemp"), input.companyId}};
-    client.request(
-        QStringLiteral("ingresar.php"), fields, {}, context,
-        [done = std::move(done)](const ServiceReply& reply) { done(parseIngresar(reply)); });
+    post(client, QStringLiteral("ingresar.php"), fields, context, &parseIngresar, std::move(done));
 }
 
 } // namespace vt::service

@@ -13,7 +13,8 @@
 //   void <script>(ServiceClient& client, const <Script>Input& input, QObject* context,
 //                 std::function<void(const <Script>Result&)> done);
 //
-// The call builds the fields in the order the script expects, sends them through `client` with
+// The call builds the fields in the order the script expects, sends them through `client` (a
+// form call through service::post below, with the parse function) with
 // the script's time limit and reply rules, and hands `done` the parsed reply, under the rules of
 // ServiceClient (from the event loop, at most once, only while `context` lives). Splitting a
 // reply ("##", "**", "---") and reading its JSON happen only in the parse functions here:
@@ -158,6 +159,17 @@ struct Failure {
 
     bool operator==(const Failure&) const = default;
 };
+
+// The body of a typed form call: posts `fields` to `script` with the time limit and hands `done`
+// the parsed reply.
+template <typename Result>
+void post(ServiceClient& client, const QString& script, const FormFields& fields, QObject* context,
+          Result (*parse)(const ServiceReply&), std::function<void(const Result&)> done)
+{
+    client.request(
+        script, fields, {}, context,
+        [parse, done = std::move(done)](const ServiceReply& reply) { done(parse(reply)); });
+}
 
 // The failure of an exchange that ended without a reply (time-out or any other failure).
 Failure exchangeFailure(const ServiceReply& reply);

@@ -16,9 +16,7 @@ void salir(ServiceClient& client, const SalirInput& input, QObject* context,
 {
     const FormFields fields = {{QStringLiteral("usuario"), input.usuario},
                                {QStringLiteral("pass"), input.password}};
-    client.request(
-        QStringLiteral("salir.php"), fields, {}, context,
-        [done = std::move(done)](const ServiceReply& reply) { done(parseSalir(reply)); });
+    post(client, QStringLiteral("salir.php"), fields, context, &parseSalir, std::move(done));
 }
 
 } // namespace vt::service

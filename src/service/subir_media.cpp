@@ -28,16 +28,15 @@ void subir_media(ServiceClient& client, const SubirMediaInput& input, QObject* c
         {QStringLiteral("value8"), input.clockType},
     };
     const QString script = QStringLiteral("subir_media.php");
-    auto handle = [done = std::move(done)](const ServiceReply& reply) {
-        done(parseSubirMedia(reply));
-    };
-    if (input.photoFile) {
-        ServiceClient::Options options;
-        options.timeLimit = false;
-        client.upload(script, fields, *input.photoFile, options, context, std::move(handle));
-    } else {
-        client.request(script, fields, {}, context, std::move(handle));
+    if (!input.photoFile) {
+        post(client, script, fields, context, &parseSubirMedia, std::move(done));
+        return;
     }
+    ServiceClient::Options options;
+    options.timeLimit = false;
+    client.upload(
+        script, fields, *input.photoFile, options, context,
+        [done = std::move(done)](const ServiceReply& reply) { done(parseSubirMedia(reply)); });
 }
 
 } // namespace vt::service

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <type_traits>
+
 using vt::ServiceReply;
 using namespace vt::service;
 
@@ -127,6 +129,19 @@ template <typename T> bool same(const T& actual, const T& expected, QByteArray* 
     return actual == expected;
 }
 
+// Checks the current row of a parse table: `reply` parses to `expected` (after `adjust`).
+template <typename Result>
+void checkParse(Result (*parse)(const ServiceReply&),
+                std::function<void(std::type_identity_t<Result>&)> adjust = nullptr)
+{
+    QFETCH(ServiceReply, reply);
+    QFETCH(Result, expected);
+    if (adjust)
+        adjust(expected);
+    QByteArray message;
+    QVERIFY2(same(parse(reply), expected, &message), message.constData());
+}
+
 // A success reply of ingresar.php with the given clock type and branch list.
 QString signIn(const QString& clockType, const QString& branchList)
 {
@@ -230,10 +245,7 @@ void TestServiceParse::ingresar_data()
 
 void TestServiceParse::ingresar()
 {
-    QFETCH(ServiceReply, reply);
-    QFETCH(IngresarResult, expected);
-    QByteArray message;
-    QVERIFY2(same(parseIngresar(reply), expected, &message), message.constData());
+    checkParse(&parseIngresar);
 }
 
 void TestServiceParse::salir_data()
@@ -252,10 +264,7 @@ void TestServiceParse::salir_data()
 
 void TestServiceParse::salir()
 {
-    QFETCH(ServiceReply, reply);
-    QFETCH(SalirResult, expected);
-    QByteArray message;
-    QVERIFY2(same(parseSalir(reply), expected, &message), message.constData());
+    checkParse(&parseSalir);
 }
 
 void TestServiceParse::confirmarTrabajador_data()
@@ -281,10 +290,7 @@ void TestServiceParse::confirmarTrabajador_data()
 
 void TestServiceParse::confirmarTrabajador()
 {
-    QFETCH(ServiceReply, reply);
-    QFETCH(ConfirmarTrabajadorResult, expected);
-    QByteArray message;
-    QVERIFY2(same(parseConfirmarTrabajador(reply), expected, &message), message.constData());
+    checkParse(&parseConfirmarTrabajador);
 }
 
 void TestServiceParse::subirMedia_data()
@@ -305,10 +311,7 @@ void TestServiceParse::subirMedia_data()
 
 void TestServiceParse::subirMedia()
 {
-    QFETCH(ServiceReply, reply);
-    QFETCH(SubirMediaResult, expected);
-    QByteArray message;
-    QVERIFY2(same(parseSubirMedia(reply), expected, &message), message.constData());
+    checkParse(&parseSubirMedia);
 }
 
 void TestServiceParse::avisero_data()
@@ -351,13 +354,11 @@ void TestServiceParse::avisero_data()
 
 void TestServiceParse::avisero()
 {
-    QFETCH(ServiceReply, reply);
-    QFETCH(AviseroResult, expected);
     // A reply the notice board cannot use shows what was wrong with it.
-    if (auto* failure = std::get_if<Failure>(&expected); failure && failure->received)
-        failure->text = failure->description;
-    QByteArray message;
-    QVERIFY2(same(parseAvisero(reply), expected, &message), message.constData());
+    checkParse(&parseAvisero, [](AviseroResult& expected) {
+        if (auto* failure = std::get_if<Failure>(&expected); failure && failure->received)
+            failure->text = failure->description;
+    });
 }
 
 QTEST_GUILESS_MAIN(TestServiceParse)

@@ -264,10 +264,8 @@ void TestServiceRequest::faults_data()
     QTest::addColumn<QString>("shown");
 
     using S = ServiceReply::Status;
-    Behaviour never;
-    never.neverAnswer = true;
-    Behaviour closed;
-    closed.closeWithoutAnswer = true;
+    const Behaviour never = Behaviour::never();
+    const Behaviour closed = Behaviour::hangUp();
     const QString timeout = vt::kConnectionTimeout;
     const QString error = vt::kHttpConnectionError;
 
@@ -355,9 +353,7 @@ void TestServiceRequest::noTimeLimit()
 void TestServiceRequest::postGivesShownText()
 {
     server_.on("ingresar.php", Behaviour::reply("1##Empresa##0xff033f75"));
-    Behaviour never;
-    never.neverAnswer = true;
-    server_.on("nunca.php", never);
+    server_.on("nunca.php", Behaviour::never());
     ServiceClient client(server_.baseUrl(), 150ms);
     ServiceClient refused(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())), 10s);
     QObject context;
@@ -399,9 +395,7 @@ void TestServiceRequest::contextDestroyedBeforeReply()
 void TestServiceRequest::clientDestroyedBeforeReply()
 {
     server_.on("tarde.php", delayed(Behaviour::reply("1##x"), 100));
-    Behaviour never;
-    never.neverAnswer = true;
-    server_.on("nunca.php", never);
+    server_.on("nunca.php", Behaviour::never());
     Recorder recorder;
     auto client = std::make_unique<ServiceClient>(server_.baseUrl(), 50ms);
     client->request("tarde.php", {}, {}, &recorder.context, recorder.callback());
@@ -432,9 +426,7 @@ void TestServiceRequest::sentOnceWhenClosedWithoutAnswer()
     // The service reads the whole request and hangs up: the request is not sent again.
     ScriptedServer server;
     QVERIFY(server.listen());
-    Behaviour closed;
-    closed.closeWithoutAnswer = true;
-    server.on("ingresar.php", closed);
+    server.on("ingresar.php", Behaviour::hangUp());
     ServiceClient client(server.baseUrl(), 10s);
     Recorder recorder;
     client.request("ingresar.php", {{"pass", "x"}, {"idemp", "1"}}, {}, &recorder.context,
@@ -458,9 +450,7 @@ void TestServiceRequest::timeOutClosesTheConnection()
 {
     ScriptedServer server;
     QVERIFY(server.listen());
-    Behaviour never;
-    never.neverAnswer = true;
-    server.on("nunca.php", never);
+    server.on("nunca.php", Behaviour::never());
     QSignalSpy closed(&server, &ScriptedServer::connectionClosed);
     ServiceClient client(server.baseUrl(), 150ms);
     Recorder recorder;
@@ -479,9 +469,7 @@ void TestServiceRequest::clientOfASharedNetworkDestroyed()
     // requests all the same, and hangs up their connections.
     ScriptedServer server;
     QVERIFY(server.listen());
-    Behaviour never;
-    never.neverAnswer = true;
-    server.on("nunca.php", never);
+    server.on("nunca.php", Behaviour::never());
     QNetworkAccessManager network;
     Recorder recorder;
     auto client = std::make_unique<ServiceClient>(&network, server.baseUrl(), 10s);

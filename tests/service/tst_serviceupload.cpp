@@ -238,9 +238,7 @@ void TestServiceUpload::sentOnceWhenClosedWithoutAnswer()
     QVERIFY(!path.isEmpty());
     ScriptedServer server;
     QVERIFY(server.listen());
-    Behaviour closed;
-    closed.closeWithoutAnswer = true;
-    server.on("subir_media.php", closed);
+    server.on("subir_media.php", Behaviour::hangUp());
     ServiceClient client(server.baseUrl(), 10s);
     Recorder recorder;
     client.upload("subir_media.php", recordParts(), path, noLimit(), &recorder.context,

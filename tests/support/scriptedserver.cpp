@@ -242,6 +242,20 @@ Behaviour Behaviour::reply(QByteArray body, QByteArray contentType, int status)
     return behaviour;
 }
 
+Behaviour Behaviour::never()
+{
+    Behaviour behaviour;
+    behaviour.neverAnswer = true;
+    return behaviour;
+}
+
+Behaviour Behaviour::hangUp()
+{
+    Behaviour behaviour;
+    behaviour.closeWithoutAnswer = true;
+    return behaviour;
+}
+
 QByteArray ReceivedRequest::header(const QByteArray& name) const
 {
     return findHeader(headers, name);

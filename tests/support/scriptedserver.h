@@ -27,6 +27,10 @@ struct Behaviour {
     // A 200 reply with the given body and Content-Type.
     static Behaviour reply(QByteArray body, QByteArray contentType = "text/html; charset=UTF-8",
                            int status = 200);
+    // Reads the request and says nothing, with the connection kept open.
+    static Behaviour never();
+    // Reads the whole request and closes the connection without a word.
+    static Behaviour hangUp();
 };
 
 struct ReceivedPart {
