@@ -4,7 +4,6 @@
 
 #include "common/requests.h"
 #include "platform/urlopener.h"
-#include "service/request.h"
 #include "settings/diseno.h"
 #include "settings/store.h"
 #include "ui/dialogs.h"
@@ -196,9 +195,13 @@ void Menu::aceptar()
         alerta(QStringLiteral("Debes ingresar tu contraseña de administrador"));
         return;
     }
-    verificar(password, [this](const QString& reply) {
-        if (reply != QLatin1String("1")) {
-            alerta(reply);
+    verificar(password, [this](const service::SalirResult& result) {
+        if (const auto* refusal = std::get_if<service::Refusal>(&result)) {
+            alerta(refusal->message);
+            return;
+        }
+        if (const auto* failure = std::get_if<service::Failure>(&result)) {
+            alerta(failure->text);
             return;
         }
         Navigator* navigator = context_.navigator;
@@ -209,11 +212,12 @@ void Menu::aceptar()
     });
 }
 
-void Menu::verificar(const QString& password, std::function<void(const QString& reply)> done)
+void Menu::verificar(const QString& password,
+                     std::function<void(const service::SalirResult& result)> done)
 {
-    const FormFields fields = {{QStringLiteral("usuario"), usuario_},
-                               {QStringLiteral("pass"), password}};
-    postUnderOverlay(context_, QStringLiteral("salir.php"), fields, this, std::move(done));
+    UnderOverlay overlay(context_, this);
+    service::salir(*context_.service, {usuario_, password}, overlay.requestContext(),
+                   overlay.then(std::move(done)));
 }
 
 void Menu::alerta(const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/context.h"
+#include "service/salir.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
 
@@ -37,9 +38,11 @@ public:
     // Opens the sign-out dialog.
     void confirmar_admin();
     // The sign-out request: loading overlay, "usuario" and "pass" posted to salir.php; `done`
-    // gets the whole reply text (or "Connection Timeout" / "Http Connection Error") while the
-    // menu exists. The overlay is dismissed in any case.
-    void verificar(const QString& password, std::function<void(const QString& reply)> done);
+    // gets the result (signed out, the service's refusal with its whole reply, or the failure
+    // with "Connection Timeout" / "Http Connection Error") while the menu exists. The overlay is
+    // dismissed in any case.
+    void verificar(const QString& password,
+                   std::function<void(const service::SalirResult& result)> done);
     // The message dialog above everything else.
     void alerta(const QString& text);
     // Removes "usuario" from the store.

@@ -8,9 +8,36 @@ namespace vt {
 
 struct AppContext;
 
-// Shows the loading overlay and posts a form request under it: the overlay's ticket dismisses it
-// before the reply is handled, on every path and even when `receiver` has gone meanwhile; `done`
-// runs only while `receiver` exists.
+// The loading overlay over one request, shown when this is made. The request is tied to
+// requestContext() (the overlay host, which lives as long as the window), so that the overlay's
+// ticket is let go before the result is handled on every path, even when the receiver has gone
+// meanwhile; the handler made by then() runs `done` only while `receiver` exists. For a typed
+// call:
+//
+//   UnderOverlay overlay(context, this);
+//   service::salir(*context.service, input, overlay.requestContext(), overlay.then(done));
+class UnderOverlay {
+public:
+    UnderOverlay(AppContext& context, QObject* receiver);
+
+    QObject* requestContext() const { return requestContext_; }
+
+    template <typename Result>
+    std::function<void(const Result&)> then(std::function<void(const Result&)> done) const
+    {
+        return [release = release_, done = std::move(done)](const Result& result) {
+            if (release())
+                done(result);
+        };
+    }
+
+private:
+    QObject* requestContext_;
+    std::function<bool()> release_; // lets the overlay go; true while the receiver exists
+};
+
+// Shows the loading overlay and posts a form request under it, as UnderOverlay tells; `done`
+// gets the reply text, "Connection Timeout" or "Http Connection Error".
 void postUnderOverlay(AppContext& context, const QString& script, const FormFields& fields,
                       QObject* receiver, std::function<void(const QString& reply)> done);
 

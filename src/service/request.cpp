@@ -1,7 +1,7 @@
 #include "service/request.h"
 
+#include <QCoreApplication>
 #include <QFile>
-#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -9,13 +9,17 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcService, "vt.service")
 
@@ -157,12 +161,135 @@ QString uploadReplyText(const QByteArray& body, const QByteArray& contentType)
     return jsonText(document.array().at(0));
 }
 
-QString quotedParameter(QString value)
+QByteArray quotedParameter(QString value)
 {
     value.replace(QLatin1Char('"'), QLatin1String("%22"));
     value.replace(QLatin1Char('\r'), QLatin1String("%0D"));
     value.replace(QLatin1Char('\n'), QLatin1String("%0A"));
-    return QLatin1Char('"') + value + QLatin1Char('"');
+    return '"' + value.toUtf8() + '"';
+}
+
+// A boundary of the same form as Qt's own multipart writer uses: 24 random bytes in Base64.
+QByteArray multipartBoundary()
+{
+    quint32 random[6];
+    QRandomGenerator::global()->fillRange(random);
+    return "boundary_.oOo._" +
+           QByteArray(reinterpret_cast<const char*>(random), sizeof random).toBase64();
+}
+
+// The delimiter line and the header lines that open a part.
+QByteArray partHead(const QByteArray& boundary, const QList<QByteArray>& headers)
+{
+    QByteArray head = "--" + boundary + "\r\n";
+    for (const QByteArray& header : headers)
+        head += header + "\r\n";
+    return head + "\r\n";
+}
+
+// A request body that can be read once: bytes, optionally followed by a file and more bytes.
+//
+// When a connection breaks after the request has gone out, Qt's HTTP layer starts the body over
+// and sends the request again on a new connection, POST included. It starts over through reset();
+// this body refuses that once any of it has been read (an empty body: always), so the reply fails
+// with ContentReSendError instead and each request reaches the service at most once. Random
+// access (a known size) keeps Qt from copying the body into a buffer of its own first.
+class OnceBody : public QIODevice {
+public:
+    explicit OnceBody(QByteArray head, std::unique_ptr<QIODevice> file = {}, QByteArray tail = {})
+        : head_(std::move(head))
+        , file_(std::move(file))
+        , fileSize_(file_ ? file_->size() : 0)
+        , tail_(std::move(tail))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    qint64 size() const override { return head_.size() + fileSize_ + tail_.size(); }
+    bool reset() override { return !started_ && size() > 0 && QIODevice::reset(); }
+    bool seek(qint64 position) override { return position == pos() && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        started_ = true;
+        qint64 done = 0;
+        while (done < maxSize && offset_ < size()) {
+            qint64 n = 0;
+            if (offset_ < head_.size()) {
+                n = std::min(maxSize - done, head_.size() - offset_);
+                memcpy(data + done, head_.constData() + offset_, size_t(n));
+            } else if (offset_ < head_.size() + fileSize_) {
+                n = file_->read(data + done,
+                                std::min(maxSize - done, head_.size() + fileSize_ - offset_));
+                if (n <= 0) {
+                    setErrorString(file_->errorString());
+                    return done > 0 ? done : -1;
+                }
+            } else {
+                const qint64 at = offset_ - head_.size() - fileSize_;
+                n = std::min(maxSize - done, tail_.size() - at);
+                memcpy(data + done, tail_.constData() + at, size_t(n));
+            }
+            done += n;
+            offset_ += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray head_;
+    std::unique_ptr<QIODevice> file_;
+    qint64 fileSize_;
+    QByteArray tail_;
+    qint64 offset_ = 0;
+    bool started_ = false;
+};
+
+// The client's description of a failed exchange.
+QString failureDescription(const QNetworkReply* reply)
+{
+    // The connection closed after the request went out, and the body refused to be sent again:
+    // Qt gives no description of its own, so this is the one it gives a connection closed
+    // before the reply.
+    if (reply->error() == QNetworkReply::ContentReSendError &&
+        !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return QCoreApplication::translate("QHttp", "Connection closed");
+    return reply->errorString();
+}
+
+// The common rules: decoded by the declared charset, status not examined.
+ServiceReply formReply(QNetworkReply* reply)
+{
+    if (!answeredWithStatus(reply)) {
+        ServiceReply result;
+        result.error = failureDescription(reply);
+        return result;
+    }
+    return decodeFormReply(reply->readAll(), contentTypeOf(reply));
+}
+
+// The upload's rules: UTF-8 (JSON turned back into text), a status outside 200..299 fails.
+ServiceReply uploadReply(QNetworkReply* reply)
+{
+    ServiceReply result;
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    if (!answeredWithStatus(reply)) {
+        result.error = failureDescription(reply);
+    } else if (status < 200 || status > 299) {
+        result.error =
+            reply->error() != QNetworkReply::NoError
+                ? reply->errorString()
+                : QStringLiteral("The server replied with status %1 %2")
+                      .arg(status)
+                      .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    } else {
+        result.status = ServiceReply::Status::Ok;
+        result.text = uploadReplyText(reply->readAll(), contentTypeOf(reply));
+    }
+    return result;
 }
 
 } // namespace
@@ -190,15 +317,37 @@ QUrl scriptUrl(const QUrl& base, const QString& script)
     return url;
 }
 
-ServiceClient::ServiceClient(QUrl base, std::chrono::milliseconds timeout, QObject* parent)
+ServiceClient::ServiceClient(QNetworkAccessManager* network, QUrl base,
+                             std::chrono::milliseconds timeout, QObject* parent)
     : QObject(parent)
     , base_(std::move(base))
     , timeout_(timeout)
-    , network_(new QNetworkAccessManager(this))
+    , network_(network)
 {
 }
 
-ServiceClient::~ServiceClient() = default;
+ServiceClient::ServiceClient(QUrl base, std::chrono::milliseconds timeout, QObject* parent)
+    : ServiceClient(nullptr, std::move(base), timeout, parent)
+{
+    network_ = new QNetworkAccessManager(this);
+}
+
+ServiceClient::~ServiceClient()
+{
+    // The replies belong to the network access manager, which may outlive this client: each is
+    // aborted (which also closes its connection) without reaching its callback.
+    const QList<QNetworkReply*> pending = std::exchange(pending_, {});
+    for (QNetworkReply* reply : pending) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+std::unique_ptr<ServiceClient> ServiceClient::withOwnConnection() const
+{
+    return std::make_unique<ServiceClient>(base_, timeout_);
+}
 
 void ServiceClient::post(const QString& script, const FormFields& fields, QObject* context,
                          std::function<void(const QString&)> done)
@@ -215,7 +364,65 @@ void ServiceClient::request(const QString& script, const FormFields& fields, Opt
                       QByteArrayLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
     qCDebug(lcService).noquote() << "POST" << script << "fields:" << fieldNames(fields);
 
-    QNetworkReply* reply = network_->post(request, formBody(fields));
+    auto* body = new OnceBody(formBody(fields));
+    QNetworkReply* reply = network_->post(request, body);
+    body->setParent(reply);
+    send(script, reply, ReplyRules::Form, options, context, std::move(done));
+}
+
+void ServiceClient::upload(const QString& script, const FormFields& parts, const QString& filePath,
+                           Options options, QObject* context,
+                           std::function<void(const ServiceReply&)> done)
+{
+    qCDebug(lcService).noquote() << "POST multipart" << script << "parts:" << fieldNames(parts)
+                                 << "+ file";
+
+    // The part streams a private copy of the file, so the file itself may be replaced (the next
+    // photo bears the same name) while a slow upload is still under way.
+    QFile source(filePath);
+    auto copy = std::make_unique<QTemporaryFile>();
+    QString error;
+    if (!source.open(QIODevice::ReadOnly))
+        error = source.errorString();
+    else if (!copy->open() || copy->write(source.readAll()) != source.size() || !copy->seek(0))
+        error = copy->errorString();
+    if (!error.isEmpty()) {
+        ServiceReply result;
+        result.status = ServiceReply::Status::Failed;
+        result.error = error;
+        qCDebug(lcService).noquote() << script << "failed:" << result.error;
+        deliver(context ? context : this, std::move(done), std::move(result));
+        return;
+    }
+
+    const QByteArray boundary = multipartBoundary();
+    QByteArray head;
+    for (const auto& [name, value] : parts) {
+        head +=
+            partHead(boundary, {"Content-Disposition: form-data; name=" + quotedParameter(name)});
+        head += value.toUtf8() + "\r\n";
+    }
+    const QString fileName = filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1);
+    head += partHead(boundary, {"Content-Disposition: form-data; name=\"file\"; filename=" +
+                                    quotedParameter(fileName),
+                                "Content-Type: application/octet-stream"});
+    const QByteArray tail = "\r\n--" + boundary + "--\r\n";
+
+    QNetworkRequest request(scriptUrl(base_, script));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArray("multipart/form-data; boundary=\"" + boundary + '"'));
+    request.setRawHeader("MIME-Version", "1.0");
+    auto* body = new OnceBody(head, std::move(copy), tail);
+    QNetworkReply* reply = network_->post(request, body);
+    body->setParent(reply);
+    send(script, reply, ReplyRules::Upload, options, context, std::move(done));
+}
+
+void ServiceClient::send(const QString& script, QNetworkReply* reply, ReplyRules rules,
+                         Options options, QObject* context,
+                         std::function<void(const ServiceReply&)> done)
+{
+    pending_.append(reply);
     QPointer<QObject> receiver = context ? context : this;
     auto timedOut = std::make_shared<bool>(false);
 
@@ -224,28 +431,28 @@ void ServiceClient::request(const QString& script, const FormFields& fields, Opt
         timer = new QTimer(reply);
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer); // a coarse timer may end 5% early
-        connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
+        connect(timer, &QTimer::timeout, this, [reply, timedOut] {
             *timedOut = true;
-            reply->abort();
+            reply->abort(); // finishes the reply and closes its connection
         });
         timer->start(timeout_);
     }
 
-    connect(reply, &QNetworkReply::finished, reply,
-            [reply, timer, receiver, timedOut, script, done = std::move(done)] {
+    // Only this client's own connections to the reply are undone when it finishes: Qt's own
+    // (the abort that closes the connection among them) stay until the reply is deleted.
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, timer, rules, receiver, timedOut, script, done = std::move(done)] {
                 if (timer)
                     timer->stop();
-                reply->disconnect();
+                pending_.removeOne(reply);
+                reply->disconnect(this);
                 reply->deleteLater();
                 ServiceReply result;
                 if (*timedOut) {
                     result.status = ServiceReply::Status::TimedOut;
                     result.error = kConnectionTimeout;
-                } else if (!answeredWithStatus(reply)) {
-                    result.status = ServiceReply::Status::Failed;
-                    result.error = reply->errorString();
                 } else {
-                    result = decodeFormReply(reply->readAll(), contentTypeOf(reply));
+                    result = rules == ReplyRules::Form ? formReply(reply) : uploadReply(reply);
                 }
                 if (!result.ok())
                     qCDebug(lcService).noquote() << script << "failed:" << result.error;
@@ -255,8 +462,7 @@ void ServiceClient::request(const QString& script, const FormFields& fields, Opt
 
 UploadClient::UploadClient(QUrl base, QObject* parent)
     : QObject(parent)
-    , base_(std::move(base))
-    , network_(new QNetworkAccessManager(this))
+    , client_(new ServiceClient(std::move(base), std::chrono::milliseconds(0), this))
 {
 }
 
@@ -265,79 +471,9 @@ UploadClient::~UploadClient() = default;
 void UploadClient::upload(const QString& script, const FormFields& parts, const QString& filePath,
                           QObject* context, std::function<void(const ServiceReply&)> done)
 {
-    QObject* receiver = context ? context : this;
-    qCDebug(lcService).noquote() << "POST multipart" << script << "parts:" << fieldNames(parts)
-                                 << "+ file";
-
-    auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    // The part streams a private copy of the file, so the file itself may be replaced (the next
-    // photo bears the same name) while a slow upload is still under way.
-    QFile source(filePath);
-    auto* file = new QTemporaryFile(multiPart);
-    QString error;
-    if (!source.open(QIODevice::ReadOnly))
-        error = source.errorString();
-    else if (!file->open() || file->write(source.readAll()) != source.size() || !file->seek(0))
-        error = file->errorString();
-    if (!error.isEmpty()) {
-        ServiceReply result;
-        result.status = ServiceReply::Status::Failed;
-        result.error = error;
-        delete multiPart;
-        qCDebug(lcService).noquote() << script << "failed:" << result.error;
-        deliver(receiver, std::move(done), std::move(result));
-        return;
-    }
-
-    for (const auto& [name, value] : parts) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QString(QLatin1String("form-data; name=") + quotedParameter(name)));
-        part.setBody(value.toUtf8());
-        multiPart->append(part);
-    }
-
-    const QString fileName = filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1);
-    QHttpPart filePart;
-    filePart.setHeader(
-        QNetworkRequest::ContentDispositionHeader,
-        QString(QLatin1String("form-data; name=\"file\"; filename=") + quotedParameter(fileName)));
-    filePart.setHeader(QNetworkRequest::ContentTypeHeader,
-                       QByteArrayLiteral("application/octet-stream"));
-    // Streamed from disk: the multipart device reads it in pieces and knows its size.
-    filePart.setBodyDevice(file);
-    multiPart->append(filePart);
-
-    QNetworkReply* reply = network_->post(QNetworkRequest(scriptUrl(base_, script)), multiPart);
-    multiPart->setParent(reply);
-
-    QPointer<QObject> guard = receiver;
-    connect(reply, &QNetworkReply::finished, reply, [reply, guard, script, done = std::move(done)] {
-        reply->disconnect();
-        reply->deleteLater();
-        ServiceReply result;
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-        if (!answeredWithStatus(reply)) {
-            result.status = ServiceReply::Status::Failed;
-            result.error = reply->errorString();
-        } else if (status < 200 || status > 299) {
-            result.status = ServiceReply::Status::Failed;
-            result.error =
-                reply->error() != QNetworkReply::NoError
-                    ? reply->errorString()
-                    : QStringLiteral("The server replied with status %1 %2")
-                          .arg(status)
-                          .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
-                                   .toString());
-        } else {
-            result.status = ServiceReply::Status::Ok;
-            result.text = uploadReplyText(reply->readAll(), contentTypeOf(reply));
-        }
-        if (!result.ok())
-            qCDebug(lcService).noquote() << script << "failed:" << result.error;
-        deliver(guard.data(), done, std::move(result));
-    });
+    ServiceClient::Options options;
+    options.timeLimit = false;
+    client_->upload(script, parts, filePath, options, context ? context : this, std::move(done));
 }
 
 QStringList splitFields(const QString& reply)
@@ -376,5 +512,27 @@ QString positionText(double value)
         text += QLatin1String(".0");
     return text;
 }
+
+namespace service {
+
+Failure exchangeFailure(const ServiceReply& reply)
+{
+    Failure failure;
+    failure.text = reply.shownText();
+    failure.timedOut = reply.status == ServiceReply::Status::TimedOut;
+    failure.description = reply.error;
+    return failure;
+}
+
+Failure unusableReply(const ServiceReply& reply, QString description)
+{
+    Failure failure;
+    failure.text = kHttpConnectionError;
+    failure.description = std::move(description);
+    failure.received = reply.text;
+    return failure;
+}
+
+} // namespace service
 
 } // namespace vt

@@ -1,4 +1,24 @@
 #pragma once
+// The terminal's side of the service: one client for every exchange, and one typed call per
+// script.
+//
+// How a script is called. Each script has a header and a source of its own in this folder, named
+// after the script (ingresar.h for ingresar.php), all in namespace vt::service and built the
+// same way:
+//
+//   struct <Script>Input { ... };                      // what the caller knows, typed
+//   using <Script>Result = std::variant<...>;          // what came of it, e.g. an outcome of the
+//                                                      // script's own, Refusal or Failure
+//   <Script>Result parse<Script>(const ServiceReply&); // pure: the reply alone decides
+//   void <script>(ServiceClient& client, const <Script>Input& input, QObject* context,
+//                 std::function<void(const <Script>Result&)> done);
+//
+// The call builds the fields in the order the script expects, sends them through `client` (a
+// form call through service::post below, with the parse function) with
+// the script's time limit and reply rules, and hands `done` the parsed reply, under the rules of
+// ServiceClient (from the event loop, at most once, only while `context` lives). Splitting a
+// reply ("##", "**", "---") and reading its JSON happen only in the parse functions here:
+// screens only show results.
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -6,8 +26,11 @@
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace vt {
 
@@ -33,10 +56,16 @@ struct ServiceReply {
 // Address rule: base + "/velmorateam/php/" + script.
 QUrl scriptUrl(const QUrl& base, const QString& script);
 
-// Form-encoded POST requests to the service scripts. Every callback runs on the UI thread, at
-// most once, from the event loop (never inside the call that started the request), and only while
-// `context` is alive; a reply that arrives after the context is gone is dropped. A null context
-// ties the callback to the client instead. Destroying the client drops its pending callbacks.
+// Requests to the service scripts: form-encoded POSTs, and multipart uploads with one file.
+//
+// Every callback runs on the UI thread, at most once, from the event loop (never inside the call
+// that started the request), and only while `context` is alive; a reply that arrives after the
+// context is gone is dropped. A null context ties the callback to the client instead. Destroying
+// the client aborts its pending requests and drops their callbacks.
+//
+// Each request goes out at most once: when the connection breaks after the request has started
+// to go out, the request fails (forms: "Http Connection Error") instead of being sent again, and
+// the caller may try again.
 class ServiceClient : public QObject {
     Q_OBJECT
 public:
@@ -44,49 +73,64 @@ public:
         bool timeLimit = true; // the whole exchange is limited to timeout(); false: no limit
     };
 
+    // Requests go through `network`, which belongs to the caller and outlives the client.
+    ServiceClient(QNetworkAccessManager* network, QUrl base, std::chrono::milliseconds timeout,
+                  QObject* parent = nullptr);
+    // A client with a connection of its own: it makes and owns its network access manager.
     ServiceClient(QUrl base, std::chrono::milliseconds timeout, QObject* parent = nullptr);
     ~ServiceClient() override;
 
+    // A new client with the same address and time limit and a connection of its own, for an
+    // exchange that must not share connections with the others (the record upload).
+    std::unique_ptr<ServiceClient> withOwnConnection() const;
+
     const QUrl& baseUrl() const { return base_; }
     std::chrono::milliseconds timeout() const { return timeout_; }
+    QNetworkAccessManager* network() const { return network_; }
 
-    // The common rules: reply decoded by its declared charset (Latin-1 when none or unknown),
-    // status not examined, time-out -> "Connection Timeout", other failures -> "Http Connection
-    // Error". done receives the text to act on.
-    void post(const QString& script, const FormFields& fields, QObject* context,
-              std::function<void(const QString&)> done);
-
-    // The same exchange, reporting how it ended, for callers with failure handling of their own.
+    // A form POST by the common rules: reply decoded by its declared charset (Latin-1 when none
+    // or unknown), status not examined; a time-out reports "Connection Timeout", any other
+    // failure (a body that cannot be decoded included) fails with the client's description.
     void request(const QString& script, const FormFields& fields, Options options, QObject* context,
                  std::function<void(const ServiceReply&)> done);
 
-    QNetworkAccessManager* network() const { return network_; }
+    // request() with the time limit, giving `done` the text to act on: the body, "Connection
+    // Timeout" or "Http Connection Error".
+    void post(const QString& script, const FormFields& fields, QObject* context,
+              std::function<void(const QString&)> done);
+
+    // A multipart POST: text parts in order, then a "file" part (application/octet-stream)
+    // streamed from a private copy of filePath (the file itself may be replaced meanwhile),
+    // named after the text after its last "/". The reply is read as UTF-8 (a JSON reply turned
+    // back into text); a status outside 200..299 is a failure with the client's description. A
+    // file that cannot be read fails with the file system's description and sends nothing.
+    void upload(const QString& script, const FormFields& parts, const QString& filePath,
+                Options options, QObject* context, std::function<void(const ServiceReply&)> done);
 
 private:
+    enum class ReplyRules { Form, Upload };
+    void send(const QString& script, QNetworkReply* reply, ReplyRules rules, Options options,
+              QObject* context, std::function<void(const ServiceReply&)> done);
+
     QUrl base_;
     std::chrono::milliseconds timeout_;
     QNetworkAccessManager* network_;
+    QList<QNetworkReply*> pending_;
 };
 
-// The multipart record upload, through a client instance of its own: no time limit, reply read
-// as UTF-8 (a JSON reply turned back into text), a status outside 200..299 is a failure with the
-// client's description.
+// The record upload's client of former days: a client with a connection of its own and no time
+// limit. New code calls service::subir_media with a client from withOwnConnection().
 class UploadClient : public QObject {
     Q_OBJECT
 public:
     explicit UploadClient(QUrl base, QObject* parent = nullptr);
     ~UploadClient() override;
 
-    // Text parts in order, then a "file" part (application/octet-stream) streamed from a private
-    // copy of filePath (the file itself may be replaced meanwhile), named after the text after
-    // its last "/". A file that cannot be opened fails with
-    // the file system's description and sends nothing. Callbacks as for ServiceClient.
     void upload(const QString& script, const FormFields& parts, const QString& filePath,
                 QObject* context, std::function<void(const ServiceReply&)> done);
 
 private:
-    QUrl base_;
-    QNetworkAccessManager* network_;
+    ServiceClient* client_;
 };
 
 // Splits a "##" reply into its fields.
@@ -95,5 +139,43 @@ QStringList splitFields(const QString& reply);
 // Decimal text of a coordinate: shortest round-trip form, always with a decimal point, exponent
 // form only for magnitudes below one millionth (20 -> "20.0", 1e-7 -> "1e-7").
 QString positionText(double value);
+
+namespace service {
+
+// The service said no: its text, which the caller shows as it is.
+struct Refusal {
+    QString message;
+
+    bool operator==(const Refusal&) const = default;
+};
+
+// A request that gave no answer the caller can act on.
+struct Failure {
+    QString text;          // what the caller shows by the common rules: "Connection Timeout",
+                           // "Http Connection Error", or the script's own failure text
+    bool timedOut = false; // no answer within the time limit
+    QString description;   // the client's own description, or what was wrong with the reply
+    std::optional<QString> received; // the reply text when one arrived but could not be used
+
+    bool operator==(const Failure&) const = default;
+};
+
+// The body of a typed form call: posts `fields` to `script` with the time limit and hands `done`
+// the parsed reply.
+template <typename Result>
+void post(ServiceClient& client, const QString& script, const FormFields& fields, QObject* context,
+          Result (*parse)(const ServiceReply&), std::function<void(const Result&)> done)
+{
+    client.request(
+        script, fields, {}, context,
+        [parse, done = std::move(done)](const ServiceReply& reply) { done(parse(reply)); });
+}
+
+// The failure of an exchange that ended without a reply (time-out or any other failure).
+Failure exchangeFailure(const ServiceReply& reply);
+// A reply that arrived but cannot be acted on: "Http Connection Error".
+Failure unusableReply(const ServiceReply& reply, QString description);
+
+} // namespace service
 
 } // namespace vt

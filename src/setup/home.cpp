@@ -3,7 +3,6 @@
 #include "common/requests.h"
 #include "common/routes.h"
 #include "common/spinner.h"
-#include "service/request.h"
 #include "settings/diseno.h"
 #include "settings/store.h"
 #include "setup/clocktype.h"
@@ -29,21 +28,24 @@
 namespace vt {
 
 void ingresar(AppContext& context, const QString& password, const QString& companyId,
-              QObject* receiver, std::function<void(const QString& reply)> done)
+              QObject* receiver, std::function<void(const service::IngresarResult&)> done)
 {
-    const FormFields fields = {{QStringLiteral("pass"), password},
-                               {QStringLiteral("idemp"), companyId}};
-    postUnderOverlay(context, QStringLiteral("ingresar.php"), fields, receiver, std::move(done));
+    UnderOverlay overlay(context, receiver);
+    service::ingresar(*context.service, {password, companyId}, overlay.requestContext(),
+                      overlay.then(std::move(done)));
 }
 
-bool guardar_preferencias(SettingsStore& store, const QString& companyId, const QStringList& fields)
+bool guardar_preferencias(SettingsStore& store, const QString& companyId,
+                          const service::Account& account)
 {
-    const QString* keysInOrder[] = {&keys::usuario,   &keys::cfondo,  &keys::cboton,
-                                    &keys::ctxtboton, &keys::ciconos, &keys::imglogin,
-                                    &keys::imglogo};
+    const std::pair<const QString*, const QString*> values[] = {
+        {&keys::usuario, &account.usuario}, {&keys::cfondo, &account.cfondo},
+        {&keys::cboton, &account.cboton},   {&keys::ctxtboton, &account.ctxtboton},
+        {&keys::ciconos, &account.ciconos}, {&keys::imglogin, &account.imglogin},
+        {&keys::imglogo, &account.imglogo}};
     bool persisted = store.write(keys::idempresa, companyId);
-    for (int i = 0; i < 7; ++i)
-        persisted = store.write(*keysInOrder[i], fields.value(i + 1)) && persisted;
+    for (const auto& [key, value] : values)
+        persisted = store.write(*key, *value) && persisted;
     return persisted;
 }
 
@@ -157,36 +159,36 @@ void Home::onIngresar()
     const QString companyId = companyField_->text();
     const QString password = passwordField_->text();
     ingresar(context_, password, companyId, this,
-             [this, companyId](const QString& reply) { handleReply(companyId, reply); });
+             [this, companyId](const service::IngresarResult& result) {
+                 handleReply(companyId, result);
+             });
 }
 
-void Home::handleReply(const QString& companyId, const QString& reply)
+void Home::handleReply(const QString& companyId, const service::IngresarResult& result)
 {
-    const QStringList fields = splitFields(reply);
-    if (fields.first() != QLatin1String("1")) {
-        showMessage(context_.navigator, fields.first());
-    } else if (fields.size() < replyFields) {
-        // A success without every field cannot be acted on: nothing is stored.
-        qDebug().noquote() << "ingresar.php: a success reply with" << fields.size()
-                           << "fields instead of" << replyFields;
-        showMessage(context_.navigator, kHttpConnectionError);
-    } else {
-        guardar_preferencias(*context_.store, companyId, fields);
-        const QString clockType = fields.at(8);
-        const QString branchList = fields.at(9);
-        if (branchList.isEmpty()) {
-            guardar_prefs_sucursales_configuracion(*context_.store, clockType, QString());
-            if (const auto route = routes::forClockType(clockType))
+    if (const auto* account = std::get_if<service::Account>(&result)) {
+        guardar_preferencias(*context_.store, companyId, *account);
+        if (account->branches.isEmpty()) {
+            guardar_prefs_sucursales_configuracion(*context_.store, account->clockType, QString());
+            if (const auto route = routes::forClockType(account->clockType))
                 context_.navigator->replaceAllNamed(*route);
         } else {
-            abrir_sucursales(branchList.split(QStringLiteral("---"), Qt::KeepEmptyParts));
+            abrir_sucursales(account->branches);
         }
+    } else if (const auto* refusal = std::get_if<service::Refusal>(&result)) {
+        showMessage(context_.navigator, refusal->message);
+    } else {
+        const auto& failure = std::get<service::Failure>(result);
+        // A success without every field cannot be acted on: nothing is stored.
+        if (failure.received)
+            qDebug().noquote() << "ingresar.php:" << failure.description;
+        showMessage(context_.navigator, failure.text);
     }
     companyField_->clear();
     passwordField_->clear();
 }
 
-void Home::abrir_sucursales(const QStringList& entries)
+void Home::abrir_sucursales(const QList<service::BranchEntry>& entries)
 {
     context_.navigator->push(new Layout_Sucursales(context_, entries), RouteKind::FullscreenDialog);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/context.h"
+#include "service/ingresar.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -17,18 +18,17 @@ class OverlayHost;
 class SettingsStore;
 
 // ingresar: the sign-in request. Shows the loading overlay, posts "pass" and "idemp" (in this
-// order) to ingresar.php and, with the overlay dismissed, gives `done` the reply text, "Connection
-// Timeout" or "Http Connection Error". `done` runs only while `receiver` exists; the overlay is
-// dismissed in any case.
+// order) to ingresar.php and, with the overlay dismissed, gives `done` the account, the service's
+// refusal or the failure ("Connection Timeout", "Http Connection Error"). `done` runs only while
+// `receiver` exists; the overlay is dismissed in any case.
 void ingresar(AppContext& context, const QString& password, const QString& companyId,
-              QObject* receiver, std::function<void(const QString& reply)> done);
+              QObject* receiver, std::function<void(const service::IngresarResult&)> done);
 
-// guardar_preferencias: stores the sign-in values of a success reply split on "##" (at least
-// eight fields): "idempresa" = the company id as typed, then fields 1 to 7 under "usuario",
-// "cfondo", "cboton", "ctxtboton", "ciconos", "imglogin", "imglogo", in this order. True when every
-// write was persisted.
+// guardar_preferencias: stores the sign-in values of an account: "idempresa" = the company id as
+// typed, then "usuario", "cfondo", "cboton", "ctxtboton", "ciconos", "imglogin", "imglogo", in
+// this order. True when every write was persisted.
 bool guardar_preferencias(SettingsStore& store, const QString& companyId,
-                          const QStringList& fields);
+                          const service::Account& account);
 
 // The sign-in screen of "/home". At start it shows a progress indicator until ver_preferencias
 // has run; a stored sign-in moves on at once to the clock-in route of the stored clock type,
@@ -36,9 +36,6 @@ bool guardar_preferencias(SettingsStore& store, const QString& companyId,
 class Home : public QWidget {
     Q_OBJECT
 public:
-    // A success reply has this many "##" fields; a shorter one is treated as unreadable.
-    static constexpr int replyFields = 10;
-
     explicit Home(AppContext& context, QWidget* parent = nullptr);
     ~Home() override;
 
@@ -47,7 +44,7 @@ public:
     void ver_preferencias();
     // Opens the branch selection with the pieces of the branch list, as a full-screen dialog
     // route above this screen.
-    void abrir_sucursales(const QStringList& entries);
+    void abrir_sucursales(const QList<service::BranchEntry>& entries);
 
     bool isLoading() const { return loading_; }
     Diseno* design() const { return design_; }
@@ -68,7 +65,7 @@ private:
     void setLoading(bool loading);
     void applyDesign();
     void onIngresar();
-    void handleReply(const QString& companyId, const QString& reply);
+    void handleReply(const QString& companyId, const service::IngresarResult& result);
 
     AppContext& context_;
     Diseno* design_;

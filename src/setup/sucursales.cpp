@@ -16,11 +16,8 @@
 
 namespace vt {
 
-namespace {
-const QString kSeparator = QStringLiteral("**");
-} // namespace
-
-Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList pieces, QWidget* parent)
+Layout_Sucursales::Layout_Sucursales(AppContext& context, QList<service::BranchEntry> pieces,
+                                     QWidget* parent)
     : QWidget(parent)
     , context_(context)
     , pieces_(std::move(pieces))
@@ -69,19 +66,20 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList pieces, QW
     });
 }
 
-QString Layout_Sucursales::shownName(const QString& entry)
+QStringList Layout_Sucursales::entries() const
 {
-    return entry.section(kSeparator, 0, 0);
+    QStringList texts;
+    for (const service::BranchEntry& entry : entries_)
+        texts << entry.text;
+    return texts;
 }
 
 std::optional<Layout_Sucursales::Sucursal> Layout_Sucursales::separar(int position) const
 {
-    if (position < 0 || position >= entries_.size())
+    if (position < 0 || position >= entries_.size() || !entries_.at(position).complete)
         return std::nullopt;
-    const QStringList parts = entries_.at(position).split(kSeparator, Qt::KeepEmptyParts);
-    if (parts.size() < 3)
-        return std::nullopt;
-    return Sucursal{parts.at(0), parts.at(1), parts.at(2)};
+    const service::BranchEntry& entry = entries_.at(position);
+    return Sucursal{entry.name, entry.clockType, entry.id};
 }
 
 void Layout_Sucursales::showEntries()
@@ -90,7 +88,7 @@ void Layout_Sucursales::showEntries()
         delete card;
     cards_.clear();
     for (int i = 0; i < entries_.size(); ++i) {
-        auto* card = new QPushButton(shownName(entries_.at(i)));
+        auto* card = new QPushButton(entries_.at(i).name);
         card->setObjectName(QStringLiteral("branchCard"));
         card->setFont(style::rregular(16));
         card->setCursor(Qt::PointingHandCursor);
@@ -115,7 +113,7 @@ void Layout_Sucursales::choose(int position)
     const auto branch = separar(position);
     if (!branch) {
         qDebug().noquote() << "Branch entry without name, clock type and id:"
-                           << entries_.value(position);
+                           << entries_.value(position).text;
         return;
     }
     guardar_prefs_sucursales_configuracion(*context_.store, branch->clockType, branch->id,

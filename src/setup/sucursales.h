@@ -1,5 +1,6 @@
 #pragma once
 #include "common/context.h"
+#include "service/ingresar.h"
 #include "settings/diseno.h"
 
 #include <QList>
@@ -16,8 +17,8 @@ namespace vt {
 class AppBar;
 
 // The branch selection, opened by the sign-in screen as a full-screen dialog route with the
-// pieces of the branch list ("name**clock type**branch id", the empty text after the final "---"
-// included). The choice stores clock type, branch id and name and opens the clock-in route.
+// entries of the branch list (the empty piece after the final "---" included). The choice stores
+// clock type, branch id and name and opens the clock-in route.
 class Layout_Sucursales : public QWidget {
     Q_OBJECT
 public:
@@ -29,20 +30,22 @@ public:
     };
 
     // The entry the screen puts in front of the branches: no branch, clock type "1".
-    static inline const QString ninguna = QStringLiteral("Ninguna**1**");
+    static inline const service::BranchEntry ninguna{QStringLiteral("Ninguna**1**"),
+                                                     QStringLiteral("Ninguna"), QStringLiteral("1"),
+                                                     QString(), true};
 
-    Layout_Sucursales(AppContext& context, QStringList pieces, QWidget* parent = nullptr);
+    Layout_Sucursales(AppContext& context, QList<service::BranchEntry> pieces,
+                      QWidget* parent = nullptr);
 
-    // separar: the first three parts of the entry at `position`, split on "**"; nothing when the
-    // entry has fewer than three parts (or there is no such entry).
+    // separar: name, clock type and branch id of the entry at `position`; nothing when the entry
+    // has fewer than three parts (or there is no such entry).
     std::optional<Sucursal> separar(int position) const;
-    // The text shown on the entry's card: its name, or the whole entry when it holds no "**".
-    static QString shownName(const QString& entry);
 
     // Taps the entry at `position` (what a tap on its card does).
     void choose(int position);
 
-    const QStringList& entries() const { return entries_; }
+    // The entries shown, each as the service sent it.
+    QStringList entries() const;
     QList<QPushButton*> cards() const { return cards_; }
     AppBar* appBar() const { return appBar_; }
     QLabel* titleBand() const { return band_; }
@@ -52,8 +55,8 @@ private:
     void showEntries();
 
     AppContext& context_;
-    QStringList pieces_;
-    QStringList entries_;
+    QList<service::BranchEntry> pieces_;
+    QList<service::BranchEntry> entries_;
     DesignCopies copies_;
     AppBar* appBar_;
     QLabel* band_;

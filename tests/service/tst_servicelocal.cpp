@@ -65,7 +65,7 @@ void TestServiceLocal::upload()
     image.fill(Qt::darkCyan);
     QVERIFY(image.save(path, "PNG"));
 
-    vt::UploadClient client(service_.baseUrl());
+    vt::ServiceClient client(service_.baseUrl(), 10s);
     QObject context;
     QList<ServiceReply> replies;
     const vt::FormFields parts{{"value1", service_.demo("company.usuario")},
@@ -76,7 +76,7 @@ void TestServiceLocal::upload()
                                {"value6", service_.demo("worker.password")},
                                {"value7", service_.demo("company.branch1.id")},
                                {"value8", "1"}};
-    client.upload("subir_media.php", parts, path, &context,
+    client.upload("subir_media.php", parts, path, {}, &context,
                   [&replies](const ServiceReply& reply) { replies << reply; });
     QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 10000);
     QVERIFY2(replies.at(0).ok(), qPrintable(replies.at(0).error));

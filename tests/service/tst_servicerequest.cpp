@@ -3,6 +3,7 @@
 #include "support/scriptedserver.h"
 
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -69,6 +70,9 @@ private slots:
     void contextDestroyedBeforeReply();
     void clientDestroyedBeforeReply();
     void callbackMayDeleteClient();
+    void sentOnceWhenClosedWithoutAnswer();
+    void timeOutClosesTheConnection();
+    void clientOfASharedNetworkDestroyed();
 
 private:
     ScriptedServer server_;
@@ -260,10 +264,8 @@ void TestServiceRequest::faults_data()
     QTest::addColumn<QString>("shown");
 
     using S = ServiceReply::Status;
-    Behaviour never;
-    never.neverAnswer = true;
-    Behaviour closed;
-    closed.closeWithoutAnswer = true;
+    const Behaviour never = Behaviour::never();
+    const Behaviour closed = Behaviour::hangUp();
     const QString timeout = vt::kConnectionTimeout;
     const QString error = vt::kHttpConnectionError;
 
@@ -351,9 +353,7 @@ void TestServiceRequest::noTimeLimit()
 void TestServiceRequest::postGivesShownText()
 {
     server_.on("ingresar.php", Behaviour::reply("1##Empresa##0xff033f75"));
-    Behaviour never;
-    never.neverAnswer = true;
-    server_.on("nunca.php", never);
+    server_.on("nunca.php", Behaviour::never());
     ServiceClient client(server_.baseUrl(), 150ms);
     ServiceClient refused(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())), 10s);
     QObject context;
@@ -395,9 +395,7 @@ void TestServiceRequest::contextDestroyedBeforeReply()
 void TestServiceRequest::clientDestroyedBeforeReply()
 {
     server_.on("tarde.php", delayed(Behaviour::reply("1##x"), 100));
-    Behaviour never;
-    never.neverAnswer = true;
-    server_.on("nunca.php", never);
+    server_.on("nunca.php", Behaviour::never());
     Recorder recorder;
     auto client = std::make_unique<ServiceClient>(server_.baseUrl(), 50ms);
     client->request("tarde.php", {}, {}, &recorder.context, recorder.callback());
@@ -421,6 +419,73 @@ void TestServiceRequest::callbackMayDeleteClient()
     });
     QTRY_COMPARE(text, QStringLiteral("1##x"));
     QVERIFY(client.isNull());
+}
+
+void TestServiceRequest::sentOnceWhenClosedWithoutAnswer()
+{
+    // The service reads the whole request and hangs up: the request is not sent again.
+    ScriptedServer server;
+    QVERIFY(server.listen());
+    server.on("ingresar.php", Behaviour::hangUp());
+    ServiceClient client(server.baseUrl(), 10s);
+    Recorder recorder;
+    client.request("ingresar.php", {{"pass", "x"}, {"idemp", "1"}}, {}, &recorder.context,
+                   recorder.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 1, 10000);
+    QCOMPARE(recorder.replies.at(0).status, ServiceReply::Status::Failed);
+    QCOMPARE(recorder.replies.at(0).shownText(), vt::kHttpConnectionError);
+    QCOMPARE(recorder.replies.at(0).error, QStringLiteral("Connection closed"));
+    QCOMPARE(server.requestsFor("ingresar.php").size(), 1);
+    QCOMPARE(server.connectionCount(), 1);
+
+    // A second press sends one request more.
+    client.request("ingresar.php", {{"pass", "x"}, {"idemp", "1"}}, {}, &recorder.context,
+                   recorder.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 2, 10000);
+    QCOMPARE(recorder.replies.at(1).shownText(), vt::kHttpConnectionError);
+    QCOMPARE(server.requestsFor("ingresar.php").size(), 2);
+}
+
+void TestServiceRequest::timeOutClosesTheConnection()
+{
+    ScriptedServer server;
+    QVERIFY(server.listen());
+    server.on("nunca.php", Behaviour::never());
+    QSignalSpy closed(&server, &ScriptedServer::connectionClosed);
+    ServiceClient client(server.baseUrl(), 150ms);
+    Recorder recorder;
+    client.request("nunca.php", {{"usuario", "u"}}, {}, &recorder.context, recorder.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 1, 10000);
+    QCOMPARE(recorder.replies.at(0).status, ServiceReply::Status::TimedOut);
+    QCOMPARE(server.requests().size(), 1);
+    // The client hangs up its side while it still exists.
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 10000);
+    QCOMPARE(closed.size(), 1);
+}
+
+void TestServiceRequest::clientOfASharedNetworkDestroyed()
+{
+    // The network access manager belongs to someone else: a client that goes drops its pending
+    // requests all the same, and hangs up their connections.
+    ScriptedServer server;
+    QVERIFY(server.listen());
+    server.on("nunca.php", Behaviour::never());
+    QNetworkAccessManager network;
+    Recorder recorder;
+    auto client = std::make_unique<ServiceClient>(&network, server.baseUrl(), 10s);
+    client->request("nunca.php", {}, {}, &recorder.context, recorder.callback());
+    client->request("nunca.php", {}, {}, nullptr, recorder.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 2, 10000);
+    client.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 10000);
+    QCOMPARE(recorder.replies.size(), 0);
+
+    // The network goes on serving other clients.
+    server.on("otra.php", Behaviour::reply("1"));
+    ServiceClient other(&network, server.baseUrl(), 10s);
+    other.request("otra.php", {}, {}, &recorder.context, recorder.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 1, 10000);
+    QCOMPARE(recorder.replies.at(0).text, QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(TestServiceRequest)

@@ -6,9 +6,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace std::chrono_literals;
+
 using vt::FormFields;
+using vt::ServiceClient;
 using vt::ServiceReply;
-using vt::UploadClient;
 using vt::testing::Behaviour;
 using vt::testing::ScriptedServer;
 
@@ -35,6 +37,14 @@ QByteArray photoBytes()
     return bytes;
 }
 
+// The record upload has no time limit.
+ServiceClient::Options noLimit()
+{
+    ServiceClient::Options options;
+    options.timeLimit = false;
+    return options;
+}
+
 } // namespace
 
 class TestServiceUpload : public QObject {
@@ -47,6 +57,7 @@ private slots:
     void replies();
     void missingFile();
     void contextDestroyedBeforeReply();
+    void sentOnceWhenClosedWithoutAnswer();
 
 private:
     QString writePhoto(const QByteArray& bytes);
@@ -78,10 +89,11 @@ void TestServiceUpload::partsOnTheWire()
     server_.clearRequests();
     server_.on("subir_media.php", Behaviour::reply("1"));
 
-    UploadClient client(server_.baseUrl());
+    ServiceClient client(server_.baseUrl(), 10s);
     Recorder recorder;
     const FormFields parts = recordParts();
-    client.upload("subir_media.php", parts, path, &recorder.context, recorder.callback());
+    client.upload("subir_media.php", parts, path, noLimit(), &recorder.context,
+                  recorder.callback());
     QTRY_COMPARE(recorder.replies.size(), 1);
     QCOMPARE(recorder.replies.at(0).status, ServiceReply::Status::Ok);
     QCOMPARE(recorder.replies.at(0).text, QStringLiteral("1"));
@@ -164,9 +176,10 @@ void TestServiceUpload::replies()
     const QString path = writePhoto("png");
     QVERIFY(!path.isEmpty());
     server_.on("subir_media.php", behaviour);
-    UploadClient client(server_.baseUrl());
+    ServiceClient client(server_.baseUrl(), 10s);
     Recorder recorder;
-    client.upload("subir_media.php", recordParts(), path, &recorder.context, recorder.callback());
+    client.upload("subir_media.php", recordParts(), path, noLimit(), &recorder.context,
+                  recorder.callback());
     QTRY_COMPARE(recorder.replies.size(), 1);
     const ServiceReply& reply = recorder.replies.at(0);
     QCOMPARE(reply.status, status);
@@ -187,9 +200,10 @@ void TestServiceUpload::missingFile()
     QVERIFY(!expected.isEmpty());
 
     server_.clearRequests();
-    UploadClient client(server_.baseUrl());
+    ServiceClient client(server_.baseUrl(), 10s);
     Recorder recorder;
-    client.upload("subir_media.php", recordParts(), path, &recorder.context, recorder.callback());
+    client.upload("subir_media.php", recordParts(), path, noLimit(), &recorder.context,
+                  recorder.callback());
     QCOMPARE(recorder.replies.size(), 0); // never called before upload() returns
     QTRY_COMPARE(recorder.replies.size(), 1);
     QCOMPARE(recorder.replies.at(0).status, ServiceReply::Status::Failed);
@@ -206,16 +220,34 @@ void TestServiceUpload::contextDestroyedBeforeReply()
     late.delayMs = 150;
     server_.on("subir_media.php", late);
     QSignalSpy replied(&server_, &ScriptedServer::replied);
-    UploadClient client(server_.baseUrl());
+    ServiceClient client(server_.baseUrl(), 10s);
     int calls = 0;
     auto context = std::make_unique<QObject>();
-    client.upload("subir_media.php", recordParts(), path, context.get(),
+    client.upload("subir_media.php", recordParts(), path, noLimit(), context.get(),
                   [&calls](const ServiceReply&) { ++calls; });
     QTest::qWait(30);
     context.reset();
     QTRY_COMPARE(replied.size(), 1);
     QTest::qWait(100);
     QCOMPARE(calls, 0);
+}
+
+void TestServiceUpload::sentOnceWhenClosedWithoutAnswer()
+{
+    const QString path = writePhoto(photoBytes());
+    QVERIFY(!path.isEmpty());
+    ScriptedServer server;
+    QVERIFY(server.listen());
+    server.on("subir_media.php", Behaviour::hangUp());
+    ServiceClient client(server.baseUrl(), 10s);
+    Recorder recorder;
+    client.upload("subir_media.php", recordParts(), path, noLimit(), &recorder.context,
+                  recorder.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 1, 10000);
+    QCOMPARE(recorder.replies.at(0).status, ServiceReply::Status::Failed);
+    QCOMPARE(recorder.replies.at(0).error, QStringLiteral("Connection closed"));
+    QCOMPARE(server.requestsFor("subir_media.php").size(), 1);
+    QCOMPARE(server.requests().at(0).partNames().size(), 9); // the whole request arrived
 }
 
 QTEST_GUILESS_MAIN(TestServiceUpload)

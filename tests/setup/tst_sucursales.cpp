@@ -32,13 +32,17 @@ QStringList cardTexts(const Layout_Sucursales* list)
     return texts;
 }
 
-// Opens the branch selection above the sign-in form, as a sign-in with branches does.
+// Opens the branch selection above the sign-in form with the pieces of a branch list, as a
+// sign-in with branches does.
 Layout_Sucursales* openWith(TestTerminal& terminal, const QStringList& pieces)
 {
     Home* home = homeForm(terminal);
     if (!home)
         return nullptr;
-    home->abrir_sucursales(pieces);
+    QList<vt::service::BranchEntry> entries;
+    for (const QString& piece : pieces)
+        entries << vt::service::parseBranchEntry(piece);
+    home->abrir_sucursales(entries);
     return terminal.top<Layout_Sucursales>();
 }
 

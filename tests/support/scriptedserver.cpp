@@ -242,6 +242,20 @@ Behaviour Behaviour::reply(QByteArray body, QByteArray contentType, int status)
     return behaviour;
 }
 
+Behaviour Behaviour::never()
+{
+    Behaviour behaviour;
+    behaviour.neverAnswer = true;
+    return behaviour;
+}
+
+Behaviour Behaviour::hangUp()
+{
+    Behaviour behaviour;
+    behaviour.closeWithoutAnswer = true;
+    return behaviour;
+}
+
 QByteArray ReceivedRequest::header(const QByteArray& name) const
 {
     return findHeader(headers, name);
@@ -401,11 +415,13 @@ void ScriptedServer::onNewConnection()
 {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         connections_.insert(socket, Connection{});
+        ++accepted_;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             connections_.remove(socket);
             socket->disconnect(this);
             socket->deleteLater();
+            emit connectionClosed();
         });
         if (socket->bytesAvailable() > 0)
             onReadyRead(socket);

@@ -27,6 +27,10 @@ struct Behaviour {
     // A 200 reply with the given body and Content-Type.
     static Behaviour reply(QByteArray body, QByteArray contentType = "text/html; charset=UTF-8",
                            int status = 200);
+    // Reads the request and says nothing, with the connection kept open.
+    static Behaviour never();
+    // Reads the whole request and closes the connection without a word.
+    static Behaviour hangUp();
 };
 
 struct ReceivedPart {
@@ -86,11 +90,16 @@ public:
 
     // Drops every open connection (as a server that goes away would).
     void closeConnections();
+    // Connections accepted so far, and those the client has not closed yet.
+    int connectionCount() const { return accepted_; }
+    int openConnections() const { return int(connections_.size()); }
 
 signals:
     void requestReceived(const vt::testing::ReceivedRequest& request);
     // A reply was written completely (not emitted for neverAnswer or closeWithoutAnswer).
     void replied(const QString& path, int status);
+    // The client closed a connection (not emitted for connections the server drops itself).
+    void connectionClosed();
 
 private:
     struct Connection {
@@ -113,6 +122,7 @@ private:
     Behaviour default_;
     QList<ReceivedRequest> requests_;
     int answered_ = 0;
+    int accepted_ = 0;
 };
 
 } // namespace vt::testing
