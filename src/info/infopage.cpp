@@ -1,5 +1,7 @@
 #include "info/infopage.h"
 
+#include "info/wraplabel.h"
+
 #include "app/context.h"
 #include "setup/spinner.h"
 #include "ui/appbar.h"
@@ -85,11 +87,8 @@ QWidget* busyView(QWidget* parent)
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    auto* label = new WrapLabel(text, parent);
     label->setFont(font);
-    label->setWordWrap(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);

@@ -21,7 +21,7 @@ AppBar* infoAppBar(AppContext& context, QWidget* screen, DesignCopies& copies,
 // The body of a screen while its request is under way: a centred busy indicator on white.
 QWidget* busyView(QWidget* parent = nullptr);
 
-// A text from the service, drawn as it is (no mnemonics, no markup).
+// A text from the service, drawn as it is (no mnemonics, no markup) and wrapped (WrapLabel).
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour,
                    QWidget* parent = nullptr);
 

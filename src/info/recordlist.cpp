@@ -1,5 +1,6 @@
 #include "info/recordlist.h"
 
+#include "info/wraplabel.h"
 #include "ui/style.h"
 
 #include <QPainter>
@@ -14,31 +15,6 @@ namespace {
 
 constexpr int kPadX = 6;
 constexpr int kPadY = 8;
-
-// The text of a cell laid out in `width`, wrapping at word boundaries and inside long words.
-std::unique_ptr<QTextLayout> wrapped(const QString& text, const QFont& font, qreal width)
-{
-    auto layout = std::make_unique<QTextLayout>(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        line.setLineWidth(std::max<qreal>(1, width));
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout->endLayout();
-    return layout;
-}
-
-qreal textHeight(const QTextLayout& layout)
-{
-    return layout.lineCount() == 0 ? QFontMetricsF(layout.font()).height()
-                                   : layout.boundingRect().height();
-}
 
 } // namespace
 
@@ -128,10 +104,10 @@ void RecordCard::layOut(Layout& layout, int width) const
             const qreal left = std::round(width * qreal(c) / columns);
             const qreal right = std::round(width * qreal(c + 1) / columns);
             const Cell cell = row.at(c);
-            layout.texts[cell] = wrapped(cellText(cell), style::rmedium(cellLook(cell).pixelSize),
-                                         right - left - 2 * kPadX);
+            layout.texts[cell] = wrappedText(
+                cellText(cell), style::rmedium(cellLook(cell).pixelSize), right - left - 2 * kPadX);
             layout.cells[cell] = QRectF(left, y, right - left, 0);
-            rowText = std::max(rowText, textHeight(*layout.texts[cell]));
+            rowText = std::max(rowText, wrappedHeight(*layout.texts[cell]));
         }
         const qreal rowHeight = std::ceil(rowText) + 2 * kPadY;
         for (const Cell cell : row)
@@ -170,7 +146,7 @@ void RecordCard::paintEvent(QPaintEvent*)
         const QRectF box = layout_.cells[cell];
         p.fillRect(box, look.background);
         const QTextLayout& text = *layout_.texts[cell];
-        const qreal top = box.top() + (box.height() - textHeight(text)) / 2;
+        const qreal top = box.top() + (box.height() - wrappedHeight(text)) / 2;
         p.setPen(look.text);
         text.draw(&p, QPointF(box.left() + kPadX, top));
     }
