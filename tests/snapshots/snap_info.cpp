@@ -102,7 +102,7 @@ void SnapInfo::historial_data()
         record("Ana Pérez", "Entrada", "15:10:00", "#1565C0", "00:00:00", "333333"),
         record("Ana Pérez", "Salida", "19:00:31", "#00A000", "00:00:31", "#C00000")};
     QTest::newRow("historial") << Behaviour::reply(
-        QJsonDocument(records).toJson(QJsonDocument::Compact), "application/json");
+        QJsonDocument(records).toJson(QJsonDocument::Compact), "application/json; charset=utf-8");
     QTest::newRow("historial_mensaje") << Behaviour::reply("null");
     Behaviour closes;
     closes.closeWithoutAnswer = true;
@@ -137,7 +137,7 @@ void SnapInfo::perfil_data()
         {"direccion", "Av. Juárez 100, Col. Centro, entre las calles Colón y Degollado, "
                       "C.P. 44100"}};
     QTest::newRow("perfil") << Behaviour::reply(
-        QJsonDocument(profile).toJson(QJsonDocument::Compact), "application/json");
+        QJsonDocument(profile).toJson(QJsonDocument::Compact), "application/json; charset=utf-8");
     QTest::newRow("perfil_error") << Behaviour::reply("<b>Fatal error</b>");
 }
 
