@@ -1,6 +1,6 @@
 #include "info/calendario.h"
 
-#include "app/context.h"
+#include "common/context.h"
 #include "info/historial.h"
 #include "info/infopage.h"
 #include "info/monthcalendar.h"
@@ -63,10 +63,7 @@ Calendario::Calendario(AppContext& context, const QDateTime& now, QWidget* paren
 
     auto* content = new Content;
     content->setObjectName(QStringLiteral("calendarContent"));
-    content->setAutoFillBackground(true);
-    QPalette white = content->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    content->setPalette(white);
+    style::fillBackground(content, Qt::white);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 40);
     column->setSpacing(0);

@@ -1,6 +1,6 @@
 #include "info/historial.h"
 
-#include "app/context.h"
+#include "common/context.h"
 #include "info/infopage.h"
 #include "info/recordlist.h"
 #include "settings/store.h"

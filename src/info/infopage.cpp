@@ -2,8 +2,8 @@
 
 #include "info/wraplabel.h"
 
-#include "app/context.h"
-#include "setup/spinner.h"
+#include "common/context.h"
+#include "common/spinner.h"
 #include "ui/appbar.h"
 #include "ui/navigator.h"
 #include "ui/style.h"

@@ -1,6 +1,6 @@
 #include "info/perfil.h"
 
-#include "app/context.h"
+#include "common/context.h"
 #include "info/infopage.h"
 #include "settings/store.h"
 #include "ui/appbar.h"
@@ -126,10 +126,7 @@ void Perfil::buildPage()
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("profilePage"));
-    content->setAutoFillBackground(true);
-    QPalette white = content->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    content->setPalette(white);
+    style::fillBackground(content, Qt::white);
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(0);
@@ -196,10 +193,7 @@ void Perfil::buildPage()
         detailColumn->addLayout(row);
         auto* rule = new QWidget;
         rule->setFixedHeight(1);
-        rule->setAutoFillBackground(true);
-        QPalette grey = rule->palette();
-        grey.setColor(QPalette::Window, ruleGrey);
-        rule->setPalette(grey);
+        style::fillBackground(rule, ruleGrey);
         rules_[i] = rule;
         detailColumn->addWidget(rule);
     }

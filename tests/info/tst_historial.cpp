@@ -179,7 +179,8 @@ void TestHistorial::replies()
 void TestHistorial::neverAnswered()
 {
     server_.on("registros.php", neverAnswers());
-    TestTerminal terminal(server_.baseUrl()); // its client gives up on other requests after 0.4 s
+    // A client that gives up on other requests after 0.4 s.
+    TestTerminal terminal(server_.baseUrl(), {}, vt::testing::timeoutTimings());
     Historial* screen = open(terminal);
     QTRY_COMPARE(server_.requestsFor("registros.php").size(), 1);
     // Well past the client's time-out, still waiting.

@@ -325,7 +325,8 @@ void TestPerfil::failures()
 void TestPerfil::neverAnswered()
 {
     server_.on("datos_perfil.php", neverAnswers());
-    TestTerminal terminal(server_.baseUrl()); // its client gives up on other requests after 0.4 s
+    // A client that gives up on other requests after 0.4 s.
+    TestTerminal terminal(server_.baseUrl(), {}, vt::testing::timeoutTimings());
     Perfil* screen = open(terminal);
     QTRY_COMPARE(server_.requestsFor("datos_perfil.php").size(), 1);
     // Well past the client's time-out, still waiting.
