@@ -21,17 +21,10 @@ Historial::Historial(AppContext& context, const QString& day, const QString& wor
     , day_(day)
     , password_(workerPassword)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    appBar_ = infoAppBar(context, this, copies_);
-    layout->addWidget(appBar_);
-
-    auto* body = new QWidget(this);
-    body_ = new QStackedLayout(body);
-    layout->addWidget(body, 1);
-    busy_ = busyView();
-    body_->addWidget(busy_);
+    const LoadingFrame frame = loadingFrame(context, this, copies_);
+    appBar_ = frame.appBar;
+    body_ = frame.body;
+    busy_ = frame.busy;
 
     loaded_ = new QWidget;
     auto* column = new QVBoxLayout(loaded_);

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace vt {
@@ -76,13 +77,23 @@ AppBar* infoAppBar(AppContext& context, QWidget* screen, DesignCopies& copies,
     return bar;
 }
 
-QWidget* busyView(QWidget* parent)
+LoadingFrame loadingFrame(AppContext& context, QWidget* screen, DesignCopies& copies)
 {
-    auto* view = new QWidget(parent);
-    view->setObjectName(QStringLiteral("busyView"));
-    auto* layout = new QVBoxLayout(view);
-    layout->addWidget(new Spinner(view), 0, Qt::AlignCenter);
-    return view;
+    auto* layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    LoadingFrame frame;
+    frame.appBar = infoAppBar(context, screen, copies);
+    layout->addWidget(frame.appBar);
+    auto* body = new QWidget(screen);
+    frame.body = new QStackedLayout(body);
+    layout->addWidget(body, 1);
+    frame.busy = new QWidget;
+    frame.busy->setObjectName(QStringLiteral("busyView"));
+    auto* centre = new QVBoxLayout(frame.busy);
+    centre->addWidget(new Spinner(frame.busy), 0, Qt::AlignCenter);
+    frame.body->addWidget(frame.busy);
+    return frame;
 }
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)

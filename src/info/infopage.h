@@ -5,6 +5,7 @@
 #include <functional>
 
 class QLabel;
+class QStackedLayout;
 
 namespace vt {
 
@@ -18,8 +19,14 @@ class AppBar;
 AppBar* infoAppBar(AppContext& context, QWidget* screen, DesignCopies& copies,
                    std::function<void(const Diseno&)> alsoTake = {});
 
-// The body of a screen while its request is under way: a centred busy indicator on white.
-QWidget* busyView(QWidget* parent = nullptr);
+// The frame of a screen that loads its content: the app bar of infoAppBar above a body that
+// shows a centred busy indicator until the screen puts its content there.
+struct LoadingFrame {
+    AppBar* appBar;
+    QStackedLayout* body;
+    QWidget* busy;
+};
+LoadingFrame loadingFrame(AppContext& context, QWidget* screen, DesignCopies& copies);
 
 // A text from the service, drawn as it is (no mnemonics, no markup) and wrapped (WrapLabel).
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour,

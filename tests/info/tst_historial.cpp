@@ -26,14 +26,6 @@ namespace {
 
 const QString kConnectionError = "Http Connection Error";
 
-// A reply that is never answered in time for the test's own purposes.
-Behaviour neverAnswers()
-{
-    Behaviour behaviour;
-    behaviour.neverAnswer = true;
-    return behaviour;
-}
-
 Behaviour closes()
 {
     Behaviour behaviour;
@@ -178,42 +170,14 @@ void TestHistorial::replies()
 
 void TestHistorial::neverAnswered()
 {
-    server_.on("registros.php", neverAnswers());
-    // A client that gives up on other requests after 0.4 s.
-    TestTerminal terminal(server_.baseUrl(), {}, vt::testing::timeoutTimings());
-    Historial* screen = open(terminal);
-    QTRY_COMPARE(server_.requestsFor("registros.php").size(), 1);
-    // Well past the client's time-out, still waiting.
-    QTest::qWait(int(terminal.context().timings.requestTimeout.count()) * 3);
-    QVERIFY(screen->isLoading());
-    QVERIFY(screen->busyIndicator()->isVisible());
-    QVERIFY(!screen->isMessageVisible());
-    // Back leaves.
-    QVERIFY(screen->appBar()->leadingButton()->isVisible());
-    QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
-    QCOMPARE(terminal.navigator()->top()->objectName(), QString("below"));
-    server_.closeConnections();
+    waitsWithoutTimeLimit<Historial>(server_, "registros.php",
+                                     [this](TestTerminal& terminal) { return open(terminal); });
 }
 
 void TestHistorial::lateReplyDropped()
 {
-    // A reply that, were it handled, would be written to the console as unreadable.
-    Behaviour late = Behaviour::reply("unreadable");
-    late.delayMs = 300;
-    server_.on("registros.php", late);
-    TestTerminal terminal(server_.baseUrl());
-    QPointer<Historial> screen = open(terminal);
-    QTRY_COMPARE(server_.requestsFor("registros.php").size(), 1);
-    QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
-    vt::testing::flushDeletes();
-    QVERIFY(!screen);
-    QSignalSpy finished(terminal.context().service->network(), &QNetworkAccessManager::finished);
-    QVERIFY(finished.wait(10000));
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    QVERIFY(!vt::testing::consoleContains("registros.php:"));
-    QCOMPARE(terminal.navigator()->depth(), 1);
-    QCOMPARE(terminal.navigator()->top()->objectName(), QString("below"));
+    dropsLateReply<Historial>(server_, "registros.php",
+                              [this](TestTerminal& terminal) { return open(terminal); });
 }
 
 void TestHistorial::card()

@@ -29,31 +29,18 @@ const QString kConnectionError = "Http Connection Error";
 
 QJsonObject profile(const QString& imagen, const QVariantMap& changes = {})
 {
-    QVariantMap values = {{"imagen", imagen},
-                          {"nombre", "Ana Pérez & Cía"},
-                          {"idvelmora", "VT-0042"},
-                          {"puesto", "Cajera"},
-                          {"correo", "ana@example.com"},
-                          {"telmovil", "55 1234 5678"},
-                          {"telfijo", "55 8765 4321"},
-                          {"pais", "México"},
-                          {"estado", "Jalisco"},
-                          {"ciudad", "Guadalajara"},
-                          {"direccion", "Av. Juárez 100"}};
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        if (it.value().isValid())
-            values.insert(it.key(), it.value());
-        else
-            values.remove(it.key());
-    }
-    return QJsonObject::fromVariantMap(values);
-}
-
-Behaviour neverAnswers()
-{
-    Behaviour behaviour;
-    behaviour.neverAnswer = true;
-    return behaviour;
+    const QVariantMap values = {{"imagen", imagen},
+                                {"nombre", "Ana Pérez & Cía"},
+                                {"idvelmora", "VT-0042"},
+                                {"puesto", "Cajera"},
+                                {"correo", "ana@example.com"},
+                                {"telmovil", "55 1234 5678"},
+                                {"telfijo", "55 8765 4321"},
+                                {"pais", "México"},
+                                {"estado", "Jalisco"},
+                                {"ciudad", "Guadalajara"},
+                                {"direccion", "Av. Juárez 100"}};
+    return QJsonObject::fromVariantMap(changed(values, changes));
 }
 
 Behaviour closes()
@@ -324,39 +311,14 @@ void TestPerfil::failures()
 
 void TestPerfil::neverAnswered()
 {
-    server_.on("datos_perfil.php", neverAnswers());
-    // A client that gives up on other requests after 0.4 s.
-    TestTerminal terminal(server_.baseUrl(), {}, vt::testing::timeoutTimings());
-    Perfil* screen = open(terminal);
-    QTRY_COMPARE(server_.requestsFor("datos_perfil.php").size(), 1);
-    // Well past the client's time-out, still waiting.
-    QTest::qWait(int(terminal.context().timings.requestTimeout.count()) * 3);
-    QVERIFY(screen->isLoading());
-    QVERIFY(screen->busyIndicator()->isVisible());
-    QVERIFY(!screen->page());
-    QVERIFY(!screen->failureLabel());
-    QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
-    QCOMPARE(terminal.navigator()->top()->objectName(), QString("below"));
-    server_.closeConnections();
+    waitsWithoutTimeLimit<Perfil>(server_, "datos_perfil.php",
+                                  [this](TestTerminal& terminal) { return open(terminal); });
 }
 
 void TestPerfil::lateReplyDropped()
 {
-    Behaviour late = Behaviour::reply("unreadable");
-    late.delayMs = 300;
-    server_.on("datos_perfil.php", late);
-    TestTerminal terminal(server_.baseUrl());
-    QPointer<Perfil> screen = open(terminal);
-    QTRY_COMPARE(server_.requestsFor("datos_perfil.php").size(), 1);
-    QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
-    vt::testing::flushDeletes();
-    QVERIFY(!screen);
-    QSignalSpy finished(terminal.context().service->network(), &QNetworkAccessManager::finished);
-    QVERIFY(finished.wait(10000));
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    QVERIFY(!vt::testing::consoleContains("datos_perfil.php:"));
-    QCOMPARE(terminal.navigator()->top()->objectName(), QString("below"));
+    dropsLateReply<Perfil>(server_, "datos_perfil.php",
+                           [this](TestTerminal& terminal) { return open(terminal); });
 }
 
 void TestPerfil::design()

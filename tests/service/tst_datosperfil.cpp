@@ -1,5 +1,6 @@
 // datos_perfil.php: the reply parser (one object with the eleven texts, extra keys ignored, what
 // makes a reply unreadable) and the request itself (one field, no time limit).
+#include "info/infotest.h"
 #include "service/datos_perfil.h"
 #include "support/scriptedserver.h"
 
@@ -7,6 +8,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+using infotest::okReply;
 using vt::DatosPerfil;
 using vt::DatosPerfilResult;
 using vt::parseDatosPerfil;
@@ -40,23 +42,8 @@ QVariantMap profileMap()
 
 QString profileText(const QVariantMap& changes = {})
 {
-    QVariantMap values = profileMap();
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        if (it.value().isValid())
-            values.insert(it.key(), it.value());
-        else
-            values.remove(it.key());
-    }
     return QString::fromUtf8(
-        QJsonDocument(QJsonObject::fromVariantMap(values)).toJson(QJsonDocument::Compact));
-}
-
-ServiceReply okReply(const QString& text)
-{
-    ServiceReply reply;
-    reply.status = ServiceReply::Status::Ok;
-    reply.text = text;
-    return reply;
+        infotest::json(QJsonObject::fromVariantMap(infotest::changed(profileMap(), changes))));
 }
 
 } // namespace

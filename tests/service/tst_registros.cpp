@@ -1,5 +1,6 @@
 // registros.php: the reply parser (the two fixed texts, the array of records, what makes a reply
 // unreadable, the colour rule) and the request itself (fields, no time limit, late replies).
+#include "info/infotest.h"
 #include "service/registros.h"
 #include "support/scriptedserver.h"
 
@@ -9,6 +10,8 @@
 #include <QNetworkAccessManager>
 #include <QtTest>
 
+using infotest::okReply;
+using infotest::record;
 using vt::parseRegistros;
 using vt::Registro;
 using vt::RegistrosResult;
@@ -22,36 +25,6 @@ Q_DECLARE_METATYPE(QList<Registro>)
 
 namespace {
 
-ServiceReply okReply(const QString& text)
-{
-    ServiceReply reply;
-    reply.status = ServiceReply::Status::Ok;
-    reply.text = text;
-    return reply;
-}
-
-// A record object as the service writes it, with keys replaced, added or (invalid) removed.
-QJsonObject object(const QString& nombre, const QVariantMap& changes = {})
-{
-    QVariantMap values = {{"id", "9"},
-                          {"nombre", nombre},
-                          {"fecha", "2024-03-07"},
-                          {"colre", "#00A000"},
-                          {"registro", "Entrada"},
-                          {"hora", "08:59"},
-                          {"coldif", "C00000"},
-                          {"diferencia", "-00:01"},
-                          {"sucursal", "Centro"},
-                          {"direccion", "Calle 1"}};
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        if (it.value().isValid())
-            values.insert(it.key(), it.value());
-        else
-            values.remove(it.key());
-    }
-    return QJsonObject::fromVariantMap(values);
-}
-
 QString text(const QJsonArray& array)
 {
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
@@ -60,7 +33,9 @@ QString text(const QJsonArray& array)
 Registro registro(const QString& nombre, const QString& colre = "00A000",
                   const QString& coldif = "C00000")
 {
-    return {nombre, "2024-03-07", colre, "Entrada", "08:59", coldif, "-00:01", "Centro", "Calle 1"};
+    return {nombre,      "2024-03-07",      colre,
+            "Entrada",   "08:59:12",        coldif,
+            "-00:00:48", "Sucursal Centro", "Av. Siempre Viva 742"};
 }
 
 } // namespace
@@ -93,26 +68,26 @@ void TestRegistros::parse_data()
         << "El trabajador no existe" << Kind::UnknownWorker << QList<Registro>{};
     QTest::newRow("empty array") << "[]" << Kind::Records << QList<Registro>{};
     QTest::newRow("two records in reply order")
-        << text({object("Zoe"), object("Ana")}) << Kind::Records
+        << text({record("Zoe"), record("Ana")}) << Kind::Records
         << QList<Registro>{registro("Zoe"), registro("Ana")};
     QTest::newRow("spaces and line breaks around the array")
-        << " [\n" + text({object("Ana")}).mid(1) + "\n"
+        << " [\n" + text({record("Ana")}).mid(1) + "\n"
         << Kind::Records << QList<Registro>{registro("Ana")};
     QTest::newRow("extra keys ignored")
-        << text({object("Ana", {{"extra", 5}, {"otro", QVariantList{1, 2}}})}) << Kind::Records
+        << text({record("Ana", {{"extra", 5}, {"otro", QVariantList{1, 2}}})}) << Kind::Records
         << QList<Registro>{registro("Ana")};
-    QTest::newRow("id null") << text({object("Ana", {{"id", QVariant::fromValue(nullptr)}})})
+    QTest::newRow("id null") << text({record("Ana", {{"id", QVariant::fromValue(nullptr)}})})
                              << Kind::Records << QList<Registro>{registro("Ana")};
-    QTest::newRow("id missing") << text({object("Ana", {{"id", none}})}) << Kind::Records
+    QTest::newRow("id missing") << text({record("Ana", {{"id", none}})}) << Kind::Records
                                 << QList<Registro>{registro("Ana")};
-    QTest::newRow("empty texts") << text({object("", {{"direccion", ""}, {"hora", ""}})})
+    QTest::newRow("empty texts") << text({record("", {{"direccion", ""}, {"hora", ""}})})
                                  << Kind::Records
                                  << QList<Registro>{{"", "2024-03-07", "00A000", "Entrada", "",
-                                                     "C00000", "-00:01", "Centro", ""}};
+                                                     "C00000", "-00:00:48", "Sucursal Centro", ""}};
     QTest::newRow("texts kept as they are")
-        << text({object("  A & B <b>x</b> ", {{"sucursal", "Peñón\tNorte"}})}) << Kind::Records
-        << QList<Registro>{{"  A & B <b>x</b> ", "2024-03-07", "00A000", "Entrada", "08:59",
-                            "C00000", "-00:01", "Peñón\tNorte", "Calle 1"}};
+        << text({record("  A & B <b>x</b> ", {{"sucursal", "Peñón\tNorte"}})}) << Kind::Records
+        << QList<Registro>{{"  A & B <b>x</b> ", "2024-03-07", "00A000", "Entrada", "08:59:12",
+                            "C00000", "-00:00:48", "Peñón\tNorte", "Av. Siempre Viva 742"}};
 
     // Unreadable replies.
     QTest::newRow("null and a line break") << "null\n" << Kind::Failed << QList<Registro>{};
@@ -124,22 +99,22 @@ void TestRegistros::parse_data()
     QTest::newRow("an object") << R"({"nombre":"Ana"})" << Kind::Failed << QList<Registro>{};
     QTest::newRow("a number") << "5" << Kind::Failed << QList<Registro>{};
     QTest::newRow("an element that is not an object")
-        << text({object("Ana"), "texto"}) << Kind::Failed << QList<Registro>{};
+        << text({record("Ana"), "texto"}) << Kind::Failed << QList<Registro>{};
     QTest::newRow("a number where a text belongs")
-        << text({object("Ana", {{"hora", 859}})}) << Kind::Failed << QList<Registro>{};
-    QTest::newRow("a null text") << text({object("Ana",
+        << text({record("Ana", {{"hora", 859}})}) << Kind::Failed << QList<Registro>{};
+    QTest::newRow("a null text") << text({record("Ana",
                                                  {{"sucursal", QVariant::fromValue(nullptr)}})})
                                  << Kind::Failed << QList<Registro>{};
     QTest::newRow("a missing text")
-        << text({object("Ana", {{"direccion", none}})}) << Kind::Failed << QList<Registro>{};
+        << text({record("Ana", {{"direccion", none}})}) << Kind::Failed << QList<Registro>{};
     QTest::newRow("a missing colour")
-        << text({object("Ana", {{"colre", none}})}) << Kind::Failed << QList<Registro>{};
-    QTest::newRow("a numeric id") << text({object("Ana", {{"id", 9}})}) << Kind::Failed
+        << text({record("Ana", {{"colre", none}})}) << Kind::Failed << QList<Registro>{};
+    QTest::newRow("a numeric id") << text({record("Ana", {{"id", 9}})}) << Kind::Failed
                                   << QList<Registro>{};
     QTest::newRow("a colour that is not hexadecimal")
-        << text({object("Ana", {{"coldif", "#verde"}})}) << Kind::Failed << QList<Registro>{};
+        << text({record("Ana", {{"coldif", "#verde"}})}) << Kind::Failed << QList<Registro>{};
     QTest::newRow("one bad record among good ones")
-        << text({object("Ana"), object("Bea", {{"nombre", true}}), object("Cy")}) << Kind::Failed
+        << text({record("Ana"), record("Bea", {{"nombre", true}}), record("Cy")}) << Kind::Failed
         << QList<Registro>{};
 }
 
@@ -201,7 +176,7 @@ void TestRegistros::colours()
     QFETCH(QString, kept);
     QFETCH(QColor, drawn);
     const RegistrosResult result =
-        parseRegistros(okReply(text({object("Ana", {{"colre", colre}, {"coldif", colre}})})));
+        parseRegistros(okReply(text({record("Ana", {{"colre", colre}, {"coldif", colre}})})));
     QCOMPARE(result.kind, Kind::Records);
     QCOMPARE(result.records.size(), 1);
     const Registro& record = result.records.first();
@@ -213,12 +188,12 @@ void TestRegistros::colours()
 
 void TestRegistros::fromJson()
 {
-    const auto record = Registro::fromJson(object("Ana", {{"colre", "#112233"}}));
-    QVERIFY(record);
-    QCOMPARE(record->nombre, QString("Ana"));
-    QCOMPARE(record->colre, QString("112233"));
-    QCOMPARE(record->registroColor(), QColor::fromRgba(0xFF112233));
-    QVERIFY(!Registro::fromJson(object("Ana", {{"fecha", 20240307}})));
+    const auto built = Registro::fromJson(record("Ana", {{"colre", "#112233"}}));
+    QVERIFY(built);
+    QCOMPARE(built->nombre, QString("Ana"));
+    QCOMPARE(built->colre, QString("112233"));
+    QCOMPARE(built->registroColor(), QColor::fromRgba(0xFF112233));
+    QVERIFY(!Registro::fromJson(record("Ana", {{"fecha", 20240307}})));
     QVERIFY(!Registro::fromJson(QJsonObject{}));
 }
 
@@ -227,7 +202,7 @@ void TestRegistros::request()
     ScriptedServer server;
     QVERIFY(server.listen());
     server.on("registros.php",
-              Behaviour::reply(text({object("Ana")}).toUtf8(), "application/json; charset=utf-8"));
+              Behaviour::reply(text({record("Ana")}).toUtf8(), "application/json; charset=utf-8"));
     vt::ServiceClient client(server.baseUrl(), std::chrono::seconds(90));
     QList<RegistrosResult> results;
     QObject context;
@@ -245,7 +220,7 @@ void TestRegistros::request()
                  {"usuario", "acct 1+2"}, {"fecha", "2024-03-07"}, {"passtrabus", " a&b "}}));
 
     // An empty worker password is an empty field; a Latin-1 reply without a charset.
-    server.on("registros.php", Behaviour::reply(text({object("Peñón")}).toLatin1(), "text/html"));
+    server.on("registros.php", Behaviour::reply(text({record("Peñón")}).toLatin1(), "text/html"));
     vt::registros(client, {"acct", "2024-03-08", ""}, &context,
                   [&results](const RegistrosResult& result) { results << result; });
     QTRY_COMPARE(results.size(), 2);
