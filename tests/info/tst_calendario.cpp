@@ -2,6 +2,9 @@
 // and "Buscar", which opens the history of the chosen day with the password as typed.
 #include "infotest.h"
 
+#include "common/menu.h"
+#include "common/routes.h"
+#include "info/beneficios.h"
 #include "info/calendario.h"
 #include "info/historial.h"
 #include "info/monthcalendar.h"
@@ -93,6 +96,7 @@ private slots:
     void buscarPassesTheText_data();
     void buscarPassesTheText();
     void backFromTheHistoryKeepsTheCalendar();
+    void historiaOpensTheCalendar();
 
 private:
     ScriptedServer server_;
@@ -445,6 +449,30 @@ void TestCalendario::backFromTheHistoryKeepsTheCalendar()
     QCOMPARE(screen->passwordField()->text(), QString("9876"));
     QCOMPARE(screen->todayMarking(), kWhite);
     QCOMPARE(screen->todayNumber(), kBlack);
+}
+
+void TestCalendario::historiaOpensTheCalendar()
+{
+    TestTerminal terminal(server_.baseUrl());
+    terminal.window()->prepare();
+    auto* beneficios = qobject_cast<vt::Beneficios*>(
+        terminal.navigator()->replaceAllNamed(vt::routes::beneficios));
+    QVERIFY(beneficios);
+    vt::Menu* menu = beneficios->openMenu();
+    QVERIFY(menu);
+    QTest::mouseClick(menu->entry(vt::Menu::historia), Qt::LeftButton);
+    auto* screen = terminal.top<Calendario>();
+    QVERIFY(screen);
+    QCOMPARE(terminal.navigator()->names(), (QStringList{"/beneficios", "/calendario"}));
+    QCOMPARE(screen->selectedDate(), QDate::currentDate());
+    QCOMPARE(screen->passwordField()->text(), QString());
+    // Back returns to the screen whose menu was used; opening it again starts over.
+    QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
+    QCOMPARE(terminal.top<vt::Beneficios>(), beneficios);
+    auto* again =
+        qobject_cast<Calendario*>(terminal.navigator()->pushNamed(vt::routes::calendario));
+    QVERIFY(again);
+    QVERIFY(again != screen);
 }
 
 QTEST_MAIN(TestCalendario)

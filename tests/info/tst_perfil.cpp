@@ -3,6 +3,7 @@
 // failures, a reply that never comes and one that comes too late.
 #include "infotest.h"
 
+#include "common/routes.h"
 #include "info/perfil.h"
 #include "settings/diseno.h"
 #include "support/pictures.h"
@@ -78,6 +79,7 @@ private slots:
     void neverAnswered();
     void lateReplyDropped();
     void design();
+    void route();
 
 private:
     QString photoUrl() const { return server_.baseUrl().toString() + "/fotos/ana.png"; }
@@ -104,7 +106,8 @@ void TestPerfil::init()
     server_.clearRequests();
     vt::testing::consoleLines().clear();
     vt::testing::storeSettings({{"usuario", "acct-5"}});
-    server_.on("datos_perfil.php", Behaviour::reply(json(profile(photoUrl())), "application/json"));
+    server_.on("datos_perfil.php",
+               Behaviour::reply(json(profile(photoUrl())), "application/json; charset=utf-8"));
 }
 
 void TestPerfil::loaded()
@@ -340,6 +343,20 @@ void TestPerfil::design()
     auto* alone = new Perfil(terminal.context());
     terminal.navigator()->replaceAll(alone);
     QVERIFY(!alone->appBar()->leadingButton()->isVisible());
+}
+
+void TestPerfil::route()
+{
+    TestTerminal terminal(server_.baseUrl());
+    terminal.window()->prepare();
+    terminal.navigator()->replaceAllNamed(vt::routes::beneficios);
+    auto* screen = qobject_cast<Perfil*>(terminal.navigator()->pushNamed(vt::routes::perfil));
+    QVERIFY(screen);
+    QCOMPARE(terminal.navigator()->names(), (QStringList{"/beneficios", "/perfil"}));
+    QTRY_VERIFY(!screen->isLoading());
+    QCOMPARE(screen->nameLabel()->text(), QString("Ana Pérez & Cía"));
+    QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
+    QCOMPARE(terminal.navigator()->names(), QStringList{"/beneficios"});
 }
 
 QTEST_MAIN(TestPerfil)
