@@ -172,14 +172,16 @@ void ConnectionGuard::beforeServer()
     if (m_draining)
         return drain();
     // What the HTTP server has not read yet: what the framer has seen of it, then new bytes.
-    const qint64 available = m_socket->bytesAvailable();
-    const qint64 unseen = available - (m_seen - m_consumed);
-    if (unseen > 0) {
-        const QByteArray unread = m_socket->peek(available);
-        m_framer.feed(QByteArrayView(unread).last(unseen));
-        m_seen += unseen;
-        active();
-        updateDeadlines();
+    const qint64 seenUnread = m_seen - m_consumed;
+    if (m_socket->bytesAvailable() > seenUnread) {
+        const QByteArray unread = m_socket->peek(m_socket->bytesAvailable());
+        const qint64 unseen = unread.size() - seenUnread;
+        if (unseen > 0) {
+            m_framer.feed(QByteArrayView(unread).last(unseen));
+            m_seen += unseen;
+            active();
+            updateDeadlines();
+        }
     }
     refuseIfDue();
 }
