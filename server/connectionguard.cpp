@@ -70,14 +70,14 @@ GuardedTcpServer::GuardedTcpServer(const ConnectionLimits& limits, QObject* pare
     connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
         qWarning().noquote() << "cannot accept a connection:" << error;
         pauseAccepting();
-        makeRoom();
+        closeQuietest(openConnections() - 1);
         QTimer::singleShot(100, this, [this] { resumeAccepting(); });
     });
 }
 
 void GuardedTcpServer::incomingConnection(qintptr handle)
 {
-    makeRoom();
+    closeQuietest(m_limits.maxConnections - 1);
     auto* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(handle)) {
         delete socket;
@@ -93,13 +93,18 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
     guard->watchServer();
 }
 
-// Keeps the connections below the limit: the one quiet for the longest goes, preferably one
-// between requests.
-void GuardedTcpServer::makeRoom()
+qsizetype GuardedTcpServer::openConnections()
 {
     m_guards.removeIf(
         [](const QPointer<ConnectionGuard>& guard) { return guard.isNull() || guard->closing(); });
-    while (m_guards.size() >= m_limits.maxConnections) {
+    return m_guards.size();
+}
+
+// Closes connections until at most `keep` are open: the one quiet for the longest first,
+// preferably one between requests.
+void GuardedTcpServer::closeQuietest(qsizetype keep)
+{
+    while (openConnections() > std::max<qsizetype>(keep, 0)) {
         const auto victim = std::min_element(
             m_guards.begin(), m_guards.end(),
             [](const QPointer<ConnectionGuard>& a, const QPointer<ConnectionGuard>& b) {
@@ -167,14 +172,16 @@ void ConnectionGuard::beforeServer()
     if (m_draining)
         return drain();
     // What the HTTP server has not read yet: what the framer has seen of it, then new bytes.
-    const qint64 available = m_socket->bytesAvailable();
-    const qint64 unseen = available - (m_seen - m_consumed);
-    if (unseen > 0) {
-        const QByteArray unread = m_socket->peek(available);
-        m_framer.feed(QByteArrayView(unread).last(unseen));
-        m_seen += unseen;
-        active();
-        updateDeadlines();
+    const qint64 seenUnread = m_seen - m_consumed;
+    if (m_socket->bytesAvailable() > seenUnread) {
+        const QByteArray unread = m_socket->peek(m_socket->bytesAvailable());
+        const qint64 unseen = unread.size() - seenUnread;
+        if (unseen > 0) {
+            m_framer.feed(QByteArrayView(unread).last(unseen));
+            m_seen += unseen;
+            active();
+            updateDeadlines();
+        }
     }
     refuseIfDue();
 }

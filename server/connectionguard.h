@@ -38,7 +38,8 @@ protected:
     void incomingConnection(qintptr handle) override;
 
 private:
-    void makeRoom();
+    qsizetype openConnections();
+    void closeQuietest(qsizetype keep);
 
     ConnectionLimits m_limits;
     QList<QPointer<ConnectionGuard>> m_guards;

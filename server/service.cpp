@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
@@ -50,7 +49,7 @@ const QString kBusy =
 
 // Password checks from one address that may wait for their turn at the same time; more are
 // refused at once (503) with kBusy.
-constexpr int kMaxWaitingChecks = 8;
+constexpr int kMaxWaitingChecks = 4;
 
 QByteArray headerValue(const QHttpServerRequest& request, QByteArrayView name)
 {

@@ -66,6 +66,7 @@ private slots:
     void initTestCase();
     void refusedBeforeTheEnd_data();
     void refusedBeforeTheEnd();
+    void pipelinedRequestsBeforeARefusal();
     void quietConnectionsClosed_data();
     void quietConnectionsClosed();
     void connectionFlood();
@@ -159,6 +160,27 @@ void ServerGuard::refusedBeforeTheEnd()
             socket.waitForDisconnected(kWaitMs));
     QVERIFY(
         answers(service.baseUrl(), service.demo("company.usuario"), service.demo("company.admin")));
+}
+
+// Requests sent together with a refused one are answered first, in order.
+void ServerGuard::pipelinedRequestsBeforeARefusal()
+{
+    QTcpSocket socket;
+    QVERIFY(connectTo(socket, m_service.baseUrl()));
+    const QByteArray privacy = rawPost("/privacidad.php", "", "").replace("POST", "GET");
+    const QByteArray signOut =
+        rawPost("/velmorateam/php/salir.php", "application/x-www-form-urlencoded",
+                formEncode({{"usuario", m_service.demo("company.usuario")},
+                            {"pass", m_service.demo("company.admin")}}));
+    socket.write(privacy + signOut + kScriptHead + "Content-Length: 400000000\r\n\r\nvalue1=");
+    QByteArray pending;
+    QCOMPARE(readReply(socket, &pending).status, 200);
+    const HttpReply second = readReply(socket, &pending);
+    QCOMPARE(second.status, 200);
+    QCOMPARE(second.text(), QStringLiteral("1"));
+    const HttpReply third = readReply(socket, &pending);
+    QCOMPARE(third.status, 413);
+    QCOMPARE(third.connection, QByteArray("close"));
 }
 
 void ServerGuard::quietConnectionsClosed_data()
