@@ -3,11 +3,13 @@
 #include "common/routes.h"
 
 #include "app/mainwindow.h"
+
 #include "buildconfig.h"
 #include "service/request.h"
 #include "settings/store.h"
 #include "ui/images.h"
 #include "ui/navigator.h"
+#include <QNetworkAccessManager>
 
 namespace vt {
 
@@ -24,7 +26,9 @@ TerminalOptions buildOptions(const Platform& platform)
 Terminal::Terminal(const TerminalOptions& options)
     : window_(std::make_unique<MainWindow>())
     , store_(std::make_unique<SettingsStore>())
-    , service_(std::make_unique<ServiceClient>(options.serviceBase, options.timings.requestTimeout))
+    , network_(std::make_unique<QNetworkAccessManager>())
+    , service_(std::make_unique<ServiceClient>(network_.get(), options.serviceBase,
+                                               options.timings.requestTimeout))
     , images_(std::make_unique<ImageLoader>())
 {
     context_.navigator = window_->navigator();

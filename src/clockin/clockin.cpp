@@ -13,6 +13,7 @@
 #include "platform/lifecycle.h"
 #include "platform/permissions.h"
 #include "platform/shell.h"
+#include "service/avisero.h"
 #include "service/request.h"
 #include "settings/diseno.h"
 #include "settings/store.h"
@@ -27,8 +28,6 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -122,7 +121,7 @@ ClockInScreen::ClockInScreen(AppContext& context, ClockInVariant variant, QWidge
         connect(camera_, &CameraSession::changed, this, &ClockInScreen::refresh);
         connect(camera_, &CameraSession::failed, this,
                 [this](const QString& text) { mensaje_final(text); });
-        uploadClient_ = std::make_unique<UploadClient>(context.serviceBase);
+        uploadClient_ = ctx_.service->withOwnConnection();
     }
     buildView();
     connect(design_, &Diseno::loaded, this, &ClockInScreen::refresh);
@@ -475,47 +474,22 @@ QString ClockInScreen::deletePhotoFile()
 
 void ClockInScreen::avisero(const QString& password, const QString& recordCode)
 {
-    const FormFields fields = {
-        {QStringLiteral("usuario"), state_.companyUser.value_or(QString())},
-        {QStringLiteral("passtra"), password},
-        {QStringLiteral("es"), recordCode},
-    };
-    ctx_.service->request(
-        QStringLiteral("avisero.php"), fields, {}, this, [this](const ServiceReply& reply) {
-            if (reply.status == ServiceReply::Status::TimedOut) {
-                qDebug().noquote() << kConnectionTimeout;
-                mensaje_final(kConnectionTimeout);
-                return;
-            }
-            QJsonParseError parseError;
-            const QJsonDocument json =
-                reply.ok() ? QJsonDocument::fromJson(reply.text.toUtf8(), &parseError)
-                           : QJsonDocument();
-            if (!reply.ok() || !json.isObject()) {
-                qDebug().noquote() << kHttpConnectionError;
-                QString description = reply.error;
-                if (reply.ok())
-                    description =
-                        parseError.error != QJsonParseError::NoError
-                            ? QStringLiteral("Respuesta no válida del servidor: ") +
-                                  parseError.errorString()
-                            : QStringLiteral("Respuesta no válida del servidor: no es un objeto");
-                mensaje_final(description);
-                return;
-            }
-            const QJsonObject notice = json.object();
-            const QJsonValue respuesta = notice.value(QStringLiteral("respuesta"));
-            qDebug().noquote() << respuesta.toVariant().toString();
-            if (!respuesta.isString() || respuesta.toString() != QLatin1String("1"))
-                return;
-            auto member = [&notice](const char* key) {
-                const QJsonValue v = notice.value(QLatin1String(key));
-                return v.isString() ? v.toString() : QString();
-            };
-            ctx_.navigator->push(new Avisero(ctx_, member("coltit"), member("fondotit"),
-                                             member("titulo"), member("mensaje")),
-                                 RouteKind::FullscreenDialog);
-        });
+    service::avisero(*ctx_.service, {state_.companyUser.value_or(QString()), password, recordCode},
+                     this, [this](const service::AviseroResult& result) {
+                         if (const auto* failure = std::get_if<service::Failure>(&result)) {
+                             qDebug().noquote()
+                                 << (failure->timedOut ? kConnectionTimeout : kHttpConnectionError);
+                             mensaje_final(failure->text);
+                             return;
+                         }
+                         const auto& notice = std::get<service::Notice>(result);
+                         qDebug().noquote() << notice.respuesta;
+                         if (!notice.show)
+                             return;
+                         ctx_.navigator->push(new Avisero(ctx_, notice.coltit, notice.fondotit,
+                                                          notice.titulo, notice.mensaje),
+                                              RouteKind::FullscreenDialog);
+                     });
 }
 
 bool ClockInScreen::refuseBack()

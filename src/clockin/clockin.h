@@ -24,7 +24,7 @@ class Diseno;
 class LocationStep;
 class PreviewBox;
 class Registration;
-class UploadClient;
+class ServiceClient;
 
 // What a clock-in screen shows and keeps between registrations; names follow the domain. The
 // camera and the position live in their own parts (CameraSession, LocationStep).
@@ -97,7 +97,7 @@ private:
     Diseno* design_;
     CameraSession* camera_ = nullptr;
     LocationStep* location_ = nullptr;
-    std::unique_ptr<UploadClient> uploadClient_;
+    std::unique_ptr<ServiceClient> uploadClient_; // a connection of its own, no time limit
     QPointer<Registration> registration_;
     std::optional<QString> shownPhoto_; // the photo file the preview box was last given
 

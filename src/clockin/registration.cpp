@@ -4,7 +4,8 @@
 #include "clockin/locationstep.h"
 #include "clockin/photo.h"
 #include "common/context.h"
-#include "service/request.h"
+#include "service/confirmar_trabajador.h"
+#include "service/subir_media.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
 #include "ui/style.h"
@@ -22,7 +23,7 @@ const QString kDefaultPhoto = QStringLiteral(":/assets/foto-perfil.png");
 } // namespace
 
 Registration::Registration(AppContext& context, const ClockInVariant& variant, Record record,
-                           CameraSession* camera, LocationStep* location, UploadClient* uploads,
+                           CameraSession* camera, LocationStep* location, ServiceClient* uploads,
                            QObject* parent)
     : QObject(parent)
     , ctx_(context)
@@ -82,39 +83,32 @@ void Registration::photoTaken(const PhotoResult& photo)
 
 void Registration::sendWorkerCheck()
 {
-    const FormFields check = {
-        {QStringLiteral("trabajador"), record_.password},
-        {QStringLiteral("empresa"), record_.companyUser},
-        {QStringLiteral("sucursal"), record_.branchId},
-        {QStringLiteral("configuracion"), record_.clockType},
-    };
-    ctx_.service->request(QStringLiteral("confirmar_trabajador.php"), check, {}, this,
-                          [this](const ServiceReply& reply) { workerReply(reply); });
+    service::confirmar_trabajador(
+        *ctx_.service, {record_.password, record_.companyUser, record_.branchId, record_.clockType},
+        this, [this](const service::ConfirmarTrabajadorResult& result) { workerReply(result); });
 }
 
-void Registration::workerReply(const ServiceReply& reply)
+void Registration::workerReply(const service::ConfirmarTrabajadorResult& result)
 {
     overlay_.dismiss();
-    if (reply.ok()) {
-        qDebug().noquote() << "Respuesta:" << reply.text;
-        const QStringList fields = splitFields(reply.text);
-        if (fields.value(0) == QLatin1String("1") && fields.size() >= 2) {
-            confirm(fields.at(1));
-            return;
-        }
-        if (fields.value(0) != QLatin1String("1")) {
-            // A refusal: the reply itself is the message.
-            emit passwordSpent();
-            emit message(reply.text, false);
-            emit photoDropped(false);
-            finish();
-            return;
-        }
+    if (const auto* accepted = std::get_if<service::WorkerAccepted>(&result)) {
+        qDebug().noquote() << "Respuesta:" << accepted->reply;
+        confirm(accepted->name);
+        return;
     }
-    // No answer in time, or an exchange or a reply that could not be used: the password stays.
-    emit message(reply.status == ServiceReply::Status::TimedOut ? kConnectionTimeout
-                                                                : kHttpConnectionError,
-                 false);
+    if (const auto* refusal = std::get_if<service::Refusal>(&result)) {
+        // A refusal: the reply itself is the message, and the worker types the password again.
+        qDebug().noquote() << "Respuesta:" << refusal->message;
+        emit passwordSpent();
+        emit message(refusal->message, false);
+    } else {
+        // No answer in time, or an exchange or a reply that could not be used: the password
+        // stays.
+        const auto& failure = std::get<service::Failure>(result);
+        if (failure.received)
+            qDebug().noquote() << "Respuesta:" << *failure.received;
+        emit message(failure.text, false);
+    }
     emit photoDropped(false);
     finish();
 }
@@ -185,63 +179,59 @@ void Registration::upload()
         if (self)
             emit self->overlayClosed();
     });
-    const bool located = variant_.location && location_ && location_->latitude();
-    const FormFields fields = {
-        {QStringLiteral("value1"), record_.companyUser},
-        {QStringLiteral("value2"), located ? positionText(*location_->latitude()) : QString()},
-        {QStringLiteral("value3"), located ? positionText(*location_->longitude()) : QString()},
-        {QStringLiteral("value4"), record_.code},
-        {QStringLiteral("value5"), QString()},
-        {QStringLiteral("value6"), record_.password},
-        {QStringLiteral("value7"), record_.branchId},
-        {QStringLiteral("value8"), record_.clockType},
-    };
-    const QString script = QStringLiteral("subir_media.php");
-    auto handle = [this](const ServiceReply& reply) { uploadReply(reply); };
+    service::SubirMediaInput input;
+    input.companyUser = record_.companyUser;
+    if (variant_.location && location_ && location_->latitude()) {
+        input.latitude = location_->latitude();
+        input.longitude = location_->longitude();
+    }
+    input.recordCode = record_.code;
+    input.workerPassword = record_.password;
+    input.branchId = record_.branchId;
+    input.clockType = record_.clockType;
     if (variant_.photo)
-        uploads_->upload(script, fields, photoFile_, this, handle);
-    else
-        ctx_.service->request(script, fields, {}, this, handle);
+        input.photoFile = photoFile_;
+    // With a photo: the upload client of the screen, without a time limit.
+    ServiceClient& client = variant_.photo ? *uploads_ : *ctx_.service;
+    service::subir_media(client, input, this,
+                         [this](const service::SubirMediaResult& result) { uploadReply(result); });
 }
 
-void Registration::uploadReply(const ServiceReply& reply)
+void Registration::uploadReply(const service::SubirMediaResult& result)
 {
     overlay_.dismiss();
     setState(State::Message);
-    const bool stored = reply.ok() && reply.text == QLatin1String("1");
-    const QString success =
-        QStringLiteral("Tu ") + record_.kind + QStringLiteral(" se registró correctamente");
+    const bool stored = std::holds_alternative<service::RecordStored>(result);
+    const auto* refusal = std::get_if<service::Refusal>(&result);
+    const auto* failure = std::get_if<service::Failure>(&result);
+    // What the worker reads: the success, the service's own text, or the failure (the client's
+    // description where the screen uploads a photo, the common texts elsewhere).
+    const QString text =
+        stored ? QStringLiteral("Tu ") + record_.kind + QStringLiteral(" se registró correctamente")
+        : refusal        ? refusal->message
+        : variant_.photo ? variant_.uploadFailurePrefix + failure->description
+                         : failure->text;
     if (detached_) {
         // A newer registration may be under way: this reply only reports how this one ended
         // and leaves the screen's password, photo and camera alone.
         if (stored)
             emit this->stored();
-        emit message(stored           ? success
-                     : reply.ok()     ? reply.text
-                     : variant_.photo ? variant_.uploadFailurePrefix + reply.error
-                                      : reply.shownText(),
-                     false);
+        emit message(text, false);
         finish();
         return;
     }
-    if (!reply.ok()) {
-        qDebug().noquote() << "Error al subir el registro:" << reply.error;
+    if (failure) {
+        qDebug().noquote() << "Error al subir el registro:" << failure->description;
         // Password, camera and photo stay as they are.
-        if (variant_.photo)
-            emit message(variant_.uploadFailurePrefix + reply.error, true);
-        else
-            emit message(reply.shownText(), false);
+        emit message(text, variant_.photo);
         finish();
         return;
     }
-    qDebug().noquote() << "Respuesta:" << reply.text;
+    qDebug().noquote() << "Respuesta:" << (stored ? QStringLiteral("1") : refusal->message);
     emit passwordSpent();
-    if (stored) {
+    if (stored)
         emit this->stored(); // the notice is fetched while the message shows
-        emit message(success, false);
-    } else {
-        emit message(reply.text, false);
-    }
+    emit message(text, false);
     if (variant_.photo)
         emit uploadAnswered();
     else

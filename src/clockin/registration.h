@@ -1,5 +1,7 @@
 #pragma once
 #include "clockin/variant.h"
+#include "service/confirmar_trabajador.h"
+#include "service/subir_media.h"
 #include "ui/overlay.h"
 
 #include <QObject>
@@ -10,11 +12,10 @@ namespace vt {
 
 struct AppContext;
 struct PhotoResult;
-struct ServiceReply;
 class CameraSession;
 class DialogBox;
 class LocationStep;
-class UploadClient;
+class ServiceClient;
 
 // One registration of an arrival or a departure, from the press of a button with a password to
 // the message that ends it: photo (where the screen has a camera), worker check, confirmation,
@@ -37,7 +38,7 @@ public:
 
     // `camera` and `uploads` where the screen takes photos, `location` where it reads a position.
     Registration(AppContext& context, const ClockInVariant& variant, Record record,
-                 CameraSession* camera, LocationStep* location, UploadClient* uploads,
+                 CameraSession* camera, LocationStep* location, ServiceClient* uploads,
                  QObject* parent);
 
     // foto: the photo (where there is a camera), then the worker check.
@@ -80,18 +81,18 @@ private:
     void setState(State state);
     void photoTaken(const PhotoResult& photo);
     void sendWorkerCheck();
-    void workerReply(const ServiceReply& reply);
+    void workerReply(const service::ConfirmarTrabajadorResult& result);
     void confirm(const QString& name);
     void cancel();
     void upload();
-    void uploadReply(const ServiceReply& reply);
+    void uploadReply(const service::SubirMediaResult& result);
 
     AppContext& ctx_;
     const ClockInVariant& variant_;
     Record record_;
     QPointer<CameraSession> camera_;
     QPointer<LocationStep> location_;
-    UploadClient* uploads_;
+    ServiceClient* uploads_;
     State state_ = State::Idle;
     OverlayTicket overlay_;
     QPointer<DialogBox> confirmation_;

@@ -1,10 +1,15 @@
 #pragma once
 #include "platform/platform.h"
 
+#include <QString>
 #include <QUrl>
 #include <chrono>
 
 namespace vt {
+
+// The message when a write of the stored settings could not be saved; the store's own
+// description follows.
+inline const QString kSettingsNotSaved = QStringLiteral("No se pudo guardar la configuración: ");
 
 class Navigator;
 class OverlayHost;

@@ -207,7 +207,12 @@ void Menu::aceptar()
         Navigator* navigator = context_.navigator;
         if (signOutDialog_)
             navigator->remove(signOutDialog_);
-        borrar_prefs();
+        // A removal that was not saved would sign the workstation in again at the next start:
+        // say so and stay.
+        if (!borrar_prefs()) {
+            alerta(kSettingsNotSaved + context_.store->errorString());
+            return;
+        }
         navigator->replaceAllNamed(routes::home);
     });
 }
@@ -225,9 +230,9 @@ void Menu::alerta(const QString& text)
     showMessage(context_.navigator, text);
 }
 
-void Menu::borrar_prefs()
+bool Menu::borrar_prefs()
 {
-    context_.store->remove(keys::usuario);
+    return context_.store->remove(keys::usuario);
 }
 
 void Menu::abrirliga()

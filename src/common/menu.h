@@ -45,8 +45,8 @@ public:
                    std::function<void(const service::SalirResult& result)> done);
     // The message dialog above everything else.
     void alerta(const QString& text);
-    // Removes "usuario" from the store.
-    void borrar_prefs();
+    // Removes "usuario" from the store; false when that could not be saved.
+    bool borrar_prefs();
     // Opens the privacy page in the system's web browser.
     void abrirliga();
 

@@ -52,11 +52,19 @@ QString SettingsStore::fileName() const
 bool SettingsStore::persist()
 {
     settings_->sync();
-    if (settings_->status() != QSettings::NoError) {
-        qWarning() << "The stored settings could not be written:" << settings_->status();
-        return false;
+    switch (settings_->status()) {
+    case QSettings::NoError:
+        error_.clear();
+        return true;
+    case QSettings::AccessError:
+        error_ = QStringLiteral("no se puede escribir %1").arg(settings_->fileName());
+        break;
+    case QSettings::FormatError:
+        error_ = QStringLiteral("%1 está dañado").arg(settings_->fileName());
+        break;
     }
-    return true;
+    qWarning() << "The stored settings could not be written:" << settings_->status();
+    return false;
 }
 
 } // namespace vt

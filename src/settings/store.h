@@ -51,10 +51,14 @@ public:
     bool remove(const QString& key);
 
     QString fileName() const;
+    // What went wrong with the last write or removal that was not persisted ("" after one that
+    // was).
+    QString errorString() const { return error_; }
 
 private:
     bool persist();
     std::unique_ptr<QSettings> settings_;
+    QString error_;
 };
 
 } // namespace vt

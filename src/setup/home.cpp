@@ -167,9 +167,12 @@ void Home::onIngresar()
 void Home::handleReply(const QString& companyId, const service::IngresarResult& result)
 {
     if (const auto* account = std::get_if<service::Account>(&result)) {
-        guardar_preferencias(*context_.store, companyId, *account);
-        if (account->branches.isEmpty()) {
-            guardar_prefs_sucursales_configuracion(*context_.store, account->clockType, QString());
+        // A write that could not be saved is said, and the sign-in form stays.
+        if (!guardar_preferencias(*context_.store, companyId, *account) ||
+            (account->branches.isEmpty() && !guardar_prefs_sucursales_configuracion(
+                                                *context_.store, account->clockType, QString()))) {
+            showMessage(context_.navigator, kSettingsNotSaved + context_.store->errorString());
+        } else if (account->branches.isEmpty()) {
             if (const auto route = routes::forClockType(account->clockType))
                 context_.navigator->replaceAllNamed(*route);
         } else {

@@ -1,5 +1,7 @@
 #include "setup/sucursales.h"
 
+#include "ui/dialogs.h"
+
 #include "common/routes.h"
 #include "settings/store.h"
 #include "setup/clocktype.h"
@@ -116,8 +118,11 @@ void Layout_Sucursales::choose(int position)
                            << entries_.value(position).text;
         return;
     }
-    guardar_prefs_sucursales_configuracion(*context_.store, branch->clockType, branch->id,
-                                           branch->name);
+    if (!guardar_prefs_sucursales_configuracion(*context_.store, branch->clockType, branch->id,
+                                                branch->name)) {
+        showMessage(context_.navigator, kSettingsNotSaved + context_.store->errorString());
+        return;
+    }
     if (const auto route = routes::forClockType(branch->clockType))
         context_.navigator->replaceAllNamed(*route);
 }

@@ -520,7 +520,7 @@ private slots:
         server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
         server.on(kUpload, Behaviour::reply("1", "application/json"));
         Behaviour late = Behaviour::reply(noticeJson(), "application/json");
-        late.delayMs = 250;
+        late.delayMs = 3000; // long after the message is acknowledged, even on a busy machine
         server.on(kNotice, late);
         Rig rig(server.baseUrl());
         QVERIFY(rig.openReady());
@@ -540,7 +540,7 @@ private slots:
         QCOMPARE(server.requestsFor(kNotice).value(1).fieldNames(),
                  QStringList({"usuario", "passtra", "es"}));
         // Both boards stack above the bare screen; each "Cerrar" removes one.
-        QTRY_COMPARE(rig.nav()->depth(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.nav()->depth(), 3, 30000);
         Avisero* board = rig.topBoard();
         QVERIFY(board);
         QCOMPARE(board->titleLine()->text(), QStringLiteral("Aviso"));

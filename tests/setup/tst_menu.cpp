@@ -1,5 +1,8 @@
 #include "setuptest.h"
 
+#include <QDir>
+#include <QFile>
+
 #include "common/menu.h"
 #include "info/beneficios.h"
 #include "settings/diseno.h"
@@ -112,6 +115,7 @@ private slots:
     void signOutReplies_data();
     void signOutReplies();
     void fieldEmptiedBeforeTheReply();
+    void signOutThatCannotBeSaved();
     void cancelar();
 
 private:
@@ -514,6 +518,31 @@ void TestMenu::fieldEmptiedBeforeTheReply()
     QCOMPARE(stored("usuario"), QString("acct"));
     QVERIFY(waitForReply(terminal));
     QCOMPARE(terminal.navigator()->names(), QStringList{"/home"});
+}
+
+// A sign-out whose removal of "usuario" cannot be saved says so and does not leave: otherwise the
+// workstation would be signed in again at the next start.
+void TestMenu::signOutThatCannotBeSaved()
+{
+    ScriptedServer server;
+    QVERIFY(server.listen());
+    server.on("salir.php", Behaviour::reply("1"));
+    vt::testing::storeSettings(signedIn("acct"));
+    const QString file = vt::SettingsStore::openNative()->fileName();
+
+    TestTerminal terminal(server.baseUrl());
+    Menu* menu = nullptr;
+    QVERIFY(openSignOut(terminal, &menu));
+    // The store's file can no longer be replaced (a folder stands in its place; this holds for
+    // root too).
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkpath(file));
+    typeText(menu->passwordField(), "clave");
+    QVERIFY(terminal.clickDialogButton("Aceptar"));
+    QTRY_VERIFY(terminal.topMessage().startsWith("No se pudo guardar la configuración: "));
+    QVERIFY(terminal.topMessage().size() > QString("No se pudo guardar la configuración: ").size());
+    QVERIFY(!terminal.navigator()->names().contains("/home"));
+    QVERIFY(QDir(file).removeRecursively());
 }
 
 void TestMenu::cancelar()
