@@ -547,6 +547,7 @@ private slots:
         QVERIFY(board->message()->toPlainText().contains(QStringLiteral("Hola equipo")));
         QTest::mouseClick(board->closeButton(), Qt::LeftButton);
         QCOMPARE(rig.nav()->depth(), 2);
+        QVERIFY(rig.topBoard());
         QTest::mouseClick(rig.topBoard()->closeButton(), Qt::LeftButton);
         QCOMPARE(rig.nav()->top(), rig.screen.data());
     }
