@@ -7,22 +7,48 @@
 #include "ui/style.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace vt {
 
 namespace {
 
-// Shows the notice's HTML and nothing else: no resource is loaded (no network, no files), links
-// do nothing, and it grows with its text so that the whole page scrolls as one.
+// The notice's document loads nothing: every image, style sheet or other resource it names is
+// answered here, wherever the address points (network, files, shares, packaged files), which
+// keeps QTextDocument from opening the address itself. An image is answered with one transparent
+// pixel, not an empty image: the text layout reads the address as a file path itself when it is
+// given an empty one.
+class NoticeDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl&) override
+    {
+        if (type != QTextDocument::ImageResource)
+            return QString();
+        static const QImage nothing = [] {
+            QImage pixel(1, 1, QImage::Format_ARGB32);
+            pixel.fill(Qt::transparent);
+            return pixel;
+        }();
+        return nothing;
+    }
+};
+
+// Shows the notice's HTML and nothing else: no resource is loaded, links do nothing, and it grows
+// with its text so that the whole page scrolls as one.
 class NoticeView : public QTextBrowser {
 public:
     NoticeView()
     {
+        setDocument(new NoticeDocument(this));
         setOpenLinks(false);
         setOpenExternalLinks(false);
         setFrameShape(QFrame::NoFrame);
@@ -32,7 +58,6 @@ public:
         connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
                 this, [this](const QSizeF& size) { setFixedHeight(int(size.height()) + 8); });
     }
-    QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
 const QColor kTitleText = QColor::fromRgba(0xFF02335E);

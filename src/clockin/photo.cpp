@@ -1,13 +1,14 @@
 #include "clockin/photo.h"
 
 #include "platform/camera.h"
+#include "platform/tempfolder.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QStandardPaths>
 
 namespace vt {
 
@@ -63,9 +64,8 @@ QImage _resizeImage(const QImage& source, int targetHeight)
 
 QString photoFilePath()
 {
-    // Empty when the system names no temporary folder (or one that does not exist): never
-    // "/captura.png" at the root.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    // Empty when there is no private folder: never "/captura.png" at the root.
+    const QString folder = privateTempFolder();
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/captura.png");
 }
 
@@ -101,7 +101,8 @@ PhotoResult writePhotoFile(const QImage& image, const QString& path)
     // The only reader is this program, on this same thread, after the write has returned, so a
     // half-written file is never seen.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return failure(QStringLiteral("No se pudo guardar la foto: ") + file.errorString());
     if (file.write(png) != png.size() || !file.flush()) {
         const QString error = file.errorString();
@@ -125,6 +126,9 @@ void takePhotoFile(CameraController& camera, std::function<void(const PhotoResul
             return;
         }
         const ImageResult loaded = loadUiImageFromFile(pathOrError);
+        // The camera's full-size picture is not kept once read.
+        if (!QFile::remove(pathOrError) && QFile::exists(pathOrError))
+            qWarning() << "Could not remove the camera's picture" << pathOrError;
         if (!loaded.ok) {
             done(failure(loaded.error));
             return;

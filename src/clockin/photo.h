@@ -7,8 +7,8 @@ namespace vt {
 
 class CameraController;
 
-// The photo of a registration: a PNG at most 400 pixels wide, "captura.png" in the per-user
-// temporary folder, replaced by every new photo.
+// The photo of a registration: a PNG at most 400 pixels wide, "captura.png" in the terminal's
+// private temporary folder (privateTempFolder), replaced by every new photo.
 inline constexpr int kPhotoMaxWidth = 400;
 
 // How a photo step ended: ok with the file, or the failure's text (shown after
@@ -32,11 +32,11 @@ ImageResult loadUiImageFromFile(const QString& path);
 // nearest-pixel sampling, full opacity, normal blending.
 QImage _resizeImage(const QImage& source, int targetHeight);
 
-// "<temporary folder>/captura.png"; empty when there is no temporary folder.
+// "<private temporary folder>/captura.png"; empty when there is no such folder.
 QString photoFilePath();
 
 // Reduces the bitmap to kPhotoMaxWidth pixels wide when it is wider, encodes it as PNG and writes
-// it to photoFilePath(), creating or replacing the file.
+// it to photoFilePath(), creating (readable by its owner only) or replacing the file.
 PhotoResult saveUiImageAsFile(const QImage& image);
 
 // saveUiImageAsFile writing to any path (the benchmark tool uses it).
@@ -50,8 +50,9 @@ inline constexpr int kPhotoPngQuality = 85;
 QByteArray encodePhotoPng(const QImage& image, int pngQuality = kPhotoPngQuality);
 
 // The photo step of a registration: picture from the camera, loadUiImageFromFile,
-// saveUiImageAsFile. done gets the PNG file or the failure's text (a camera failure text as the
-// camera gave it). No answer when the camera controller goes away first.
+// saveUiImageAsFile. The camera's picture file is removed once read. done gets the PNG file or
+// the failure's text (a camera failure text as the camera gave it). No answer when the camera
+// controller goes away first.
 void takePhotoFile(CameraController& camera, std::function<void(const PhotoResult&)> done);
 
 } // namespace vt

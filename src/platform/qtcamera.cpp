@@ -1,15 +1,14 @@
 #include "platform/qtcamera.h"
 
+#include "platform/tempfolder.h"
+
 #include <QCamera>
 #include <QCameraFormat>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageCapture>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QStandardPaths>
 #include <QVideoWidget>
 #include <algorithm>
 
@@ -66,8 +65,8 @@ std::unique_ptr<CameraController> QtCameraLayer::createController(const CameraDe
 
 QString QtCameraLayer::pictureFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
-           QStringLiteral("/vt-camera/shot.jpg");
+    const QString folder = privateTempFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/shot.jpg");
 }
 
 struct QtCameraController::Capture {
@@ -254,7 +253,7 @@ void QtCameraController::takePicture(PictureDone done)
                          QStringLiteral("La cámara no está lista para tomar la foto."));
     }
     const QString path = QtCameraLayer::pictureFilePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (path.isEmpty())
         return failLater(std::move(done), QStringLiteral("No se pudo crear la carpeta de fotos."));
     QFile::remove(path);
     const int id = imageCapture.captureToFile(path);

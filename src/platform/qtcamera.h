@@ -23,7 +23,9 @@ public:
                                                        ResolutionPreset preset,
                                                        bool enableAudio) override;
 
-    // The file every picture is written to: "<temp>/vt-camera/shot.jpg", replaced each time.
+    // The file every picture is written to: "shot.jpg" in the terminal's private temporary folder
+    // (privateTempFolder), replaced each time; the photo step removes it once read. Empty when
+    // there is no such folder.
     static QString pictureFilePath();
 
 private:

@@ -3,6 +3,7 @@
 #include "settings/store.h"
 
 #include <QTimer>
+#include <QUrl>
 
 namespace vt {
 
@@ -45,7 +46,10 @@ QColor Diseno::color(const QString& text, const QColor& fallback)
     if (digits.isEmpty())
         return fallback;
     for (QChar c : digits) {
-        if (!isxdigit(c.toLatin1()) || c.unicode() > 127)
+        const char16_t u = c.unicode();
+        const bool hex =
+            (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+        if (!hex)
             return fallback;
     }
     // Only the low 32 bits count: the last eight digits.
@@ -62,18 +66,26 @@ QColor Diseno::storedColor(const QString& stored, const QColor& fallback)
     return color(QStringLiteral("0xff") + QString(stored).remove(u'#'), fallback);
 }
 
+bool Diseno::isNetworkAddress(const QString& text)
+{
+    const QUrl url(text);
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
 QString Diseno::logoSource(const QString& imglogo)
 {
     if (imglogo.isEmpty() || imglogo == QLatin1String("imagenes/logo.png"))
         return packagedLogo;
-    return imglogo;
+    return isNetworkAddress(imglogo) ? imglogo : QString();
 }
 
 QString Diseno::loginSource(const QString& imglogin)
 {
     if (imglogin.isEmpty() || imglogin == QLatin1String("imagenes/login.png"))
         return packagedLogin;
-    return imglogin;
+    return isNetworkAddress(imglogin) ? imglogin : QString();
 }
 
 void esperar_diseno(SettingsStore* store, QObject* owner,

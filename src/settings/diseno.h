@@ -45,9 +45,13 @@ public:
     QColor buttonTextColor() const { return color(ctxtboton, color(defaultCtxtboton, {})); }
     QColor iconColor() const { return color(ciconos, color(defaultCiconos, {})); }
 
-    // Logo rule: "" or "imagenes/logo.png" is the packaged logo, anything else a network address.
+    // Logo rule: "" or "imagenes/logo.png" is the packaged logo, an http or https address the
+    // image at that address; anything else is no image at all (""), never a file of this
+    // computer nor another packaged file. The same for the sign-in image.
     static QString logoSource(const QString& imglogo);
     static QString loginSource(const QString& imglogin);
+    // An http or https address with a host: the only images loaded from outside.
+    static bool isNetworkAddress(const QString& text);
     QString logoSource() const { return logoSource(imglogo); }
     QString loginSource() const { return loginSource(imglogin); }
 

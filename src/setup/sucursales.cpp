@@ -90,7 +90,10 @@ void Layout_Sucursales::showEntries()
         delete card;
     cards_.clear();
     for (int i = 0; i < entries_.size(); ++i) {
-        auto* card = new QPushButton(entries_.at(i).name);
+        // The name as the service gave it: "&" doubled, or the button would take it as the mark
+        // of a keyboard shortcut.
+        auto* card =
+            new QPushButton(QString(entries_.at(i).name).replace(u'&', QStringLiteral("&&")));
         card->setObjectName(QStringLiteral("branchCard"));
         card->setFont(style::rregular(16));
         card->setCursor(Qt::PointingHandCursor);

@@ -40,6 +40,7 @@ AppBar::AppBar(ImageLoader* images, QWidget* parent)
     connect(logo_, &ImageView::imageChanged, this, [this] { resizeEvent(nullptr); });
     leading_->hide();
     trailing_->hide();
+    logo_->setHeightLimit(barHeight);
     logo_->setSource(Diseno::packagedLogo);
 }
 

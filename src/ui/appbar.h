@@ -11,7 +11,8 @@ class ImageLoader;
 class ImageView;
 
 // The app bar of the screens: a coloured band 56 high, an optional control at each end and the
-// logo, 120 wide, centred as the title.
+// logo, 120 wide, centred as the title; a logo too tall for the band at that width is drawn as
+// high as the band in its own proportions (narrower), never cut.
 class AppBar : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "ui/images.h"
 
+#include "settings/diseno.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -23,17 +25,19 @@ void ImageLoader::load(const QString& source, QObject* context,
         done(*it);
         return;
     }
-    const QUrl url(source);
-    const bool remote =
-        url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-    if (!remote) {
+    if (isPackaged(source)) {
         QPixmap pixmap(source);
         if (!pixmap.isNull())
             cache_.insert(source, pixmap);
         done(pixmap);
         return;
     }
-    QNetworkReply* reply = network_->get(QNetworkRequest(url));
+    if (!Diseno::isNetworkAddress(source)) {
+        // Files of this computer (paths, file:// addresses, shares) and other schemes.
+        done(QPixmap());
+        return;
+    }
+    QNetworkReply* reply = network_->get(QNetworkRequest(QUrl(source)));
     QPointer<QObject> guard(context);
     connect(reply, &QNetworkReply::finished, this, [this, reply, source, guard, done] {
         reply->deleteLater();
@@ -43,6 +47,12 @@ void ImageLoader::load(const QString& source, QObject* context,
         if (guard)
             done(pixmap);
     });
+}
+
+bool ImageLoader::isPackaged(const QString& source)
+{
+    // ":/" names a file compiled into the program; Qt never looks for it on disk.
+    return source.startsWith(QLatin1String(":/"));
 }
 
 ImageView::ImageView(ImageLoader* loader, int width, QWidget* parent)
@@ -67,7 +77,16 @@ void ImageView::setSource(const QString& source)
             setPixmap(pixmap);
         } else {
             const qreal ratio = devicePixelRatioF();
-            QPixmap scaled = pixmap.scaledToWidth(qRound(width_ * ratio), Qt::SmoothTransformation);
+            const int width = qRound(width_ * ratio);
+            QPixmap scaled;
+            if (heightLimit_ > 0 &&
+                qint64(pixmap.height()) * width > qint64(pixmap.width()) * heightLimit_ * ratio) {
+                // Too tall at that width: as high as the limit, in its own proportions.
+                scaled = pixmap.scaled(QSize(width, qRound(heightLimit_ * ratio)),
+                                       Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            } else {
+                scaled = pixmap.scaledToWidth(width, Qt::SmoothTransformation);
+            }
             scaled.setDevicePixelRatio(ratio);
             setPixmap(scaled);
         }

@@ -9,8 +9,9 @@ class QNetworkAccessManager;
 
 namespace vt {
 
-// Loads images from packaged files (":/...") and network addresses, with an in-memory cache of
-// decoded images. A failure gives a null pixmap: the place stays empty, the screen never waits.
+// Loads images from packaged files (":/...") and network addresses (http and https), with an
+// in-memory cache of decoded images. Nothing else is loaded: a path or address of a file of this
+// computer gives a null pixmap, as does a failure; the place stays empty, the screen never waits.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +21,8 @@ public:
     // images.
     void load(const QString& source, QObject* context, std::function<void(const QPixmap&)> done);
     void clearCache() { cache_.clear(); }
+    // A file compiled into the program, ":/...".
+    static bool isPackaged(const QString& source);
 
 private:
     QNetworkAccessManager* network_;
@@ -27,12 +30,15 @@ private:
 };
 
 // A label showing an image from a source, scaled to a fixed width (height following the image's
-// proportions) or to its own size when width is 0.
+// proportions) or to its own size when width is 0. With a height limit, an image too tall for it
+// at that width is scaled down to the limit instead, still in its own proportions.
 class ImageView : public QLabel {
     Q_OBJECT
 public:
     ImageView(ImageLoader* loader, int width, QWidget* parent = nullptr);
     void setSource(const QString& source);
+    // Applies to the images set from now on; 0: none.
+    void setHeightLimit(int height) { heightLimit_ = height; }
     QString source() const { return source_; }
     bool hasImage() const { return !pixmap().isNull(); }
 
@@ -42,6 +48,7 @@ signals:
 private:
     ImageLoader* loader_;
     int width_;
+    int heightLimit_ = 0;
     QString source_;
 };
 

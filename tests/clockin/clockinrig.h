@@ -147,7 +147,7 @@ inline QRgb shotColourOf(const QImage& photo)
 
 inline QString photoPath()
 {
-    return QDir::tempPath() + QStringLiteral("/captura.png");
+    return photoFilePath();
 }
 
 } // namespace vt::testing

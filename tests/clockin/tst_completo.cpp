@@ -2,13 +2,18 @@
 // against the local service (real paths) or a scripted server (faults).
 #include "clockinrig.h"
 #include "support/localservice.h"
+#include "support/pictures.h"
 #include "support/scriptedserver.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -618,6 +623,72 @@ private slots:
             QCOMPARE(rig.terminal->topMessage(),
                      QStringLiteral("Tu Entrada se registró correctamente"));
         }
+    }
+
+    // The notice is the company's HTML, shown as it is: nothing it names is read, not from the
+    // network, not from the disk, not from the packaged files.
+    void noticeLoadsNothing_data()
+    {
+        // %1: the file address of a folder holding mark.png and mark.css, %2: its path
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<bool>("inFolder"); // the relative address is read from the folder
+        QTest::newRow("image by file address") << R"(<p>A<img src="%1/mark.png">B</p>)" << false;
+        QTest::newRow("image by path") << R"(<p>A<img src="%2/mark.png">B</p>)" << false;
+        QTest::newRow("image by relative path") << R"(<p>A<img src="mark.png">B</p>)" << true;
+        QTest::newRow("page background")
+            << R"(<html><body background="%1/mark.png"><p>A</p></body></html>)" << false;
+        QTest::newRow("style sheet")
+            << R"(<html><head><link rel="stylesheet" type="text/css" href="%1/mark.css">)"
+               R"(</head><body><p>Aviso</p></body></html>)"
+            << false;
+    }
+
+    void noticeLoadsNothing()
+    {
+        QFETCH(QString, mensaje);
+        QFETCH(bool, inFolder);
+        const QColor mark(250, 0, 200);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        {
+            QFile png(folder.filePath(QStringLiteral("mark.png")));
+            QVERIFY(png.open(QIODevice::WriteOnly));
+            png.write(pngBytes(QSize(60, 40), mark));
+            QFile css(folder.filePath(QStringLiteral("mark.css")));
+            QVERIFY(css.open(QIODevice::WriteOnly));
+            css.write("p { background-color: #fa00c8; }");
+        }
+        mensaje.replace("%1", QUrl::fromLocalFile(folder.path()).toString())
+            .replace("%2", folder.path());
+        const QJsonObject notice{{"respuesta", "1"},
+                                 {"titulo", "Aviso"},
+                                 {"coltit", "#ffffff"},
+                                 {"fondotit", "033f75"},
+                                 {"mensaje", mensaje}};
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.on(kUpload, Behaviour::reply("1"));
+        server.on(kNotice, Behaviour::reply(QJsonDocument(notice).toJson(), "application/json"));
+        const QString workingFolder = QDir::currentPath();
+        if (inFolder)
+            QVERIFY(QDir::setCurrent(folder.path()));
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
+        Rig rig(server.baseUrl());
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QTRY_VERIFY(rig.topBoard());
+        Avisero* board = rig.topBoard();
+        QVERIFY(board->message()->toPlainText().startsWith(u'A'));
+        const QImage shown = board->grab().toImage();
+        int marked = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                marked += shown.pixelColor(x, y) == mark;
+        }
+        QCOMPARE(marked, 0);
     }
 
     void backEndsTheApplication()

@@ -5,11 +5,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -62,6 +62,7 @@ private slots:
     void unwritableTemporaryFolder_data();
     void unwritableTemporaryFolder();
     void secondPhotoReplacesTheFirst();
+    void photoKeptPrivate();
 
     void fromTheCamera_data();
     void fromTheCamera();
@@ -109,8 +110,7 @@ void TstPhoto::storedSize()
 
     const PhotoResult saved = saveUiImageAsFile(loaded.image);
     QVERIFY2(saved.ok, qPrintable(saved.error));
-    QCOMPARE(saved.path, QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
-                             QStringLiteral("/captura.png"));
+    QCOMPARE(saved.path, photoFilePath());
     QVERIFY(readAll(saved.path).startsWith("\x89PNG\r\n\x1a\n"));
     QImageReader reader(saved.path);
     QCOMPARE(reader.format(), QByteArray("png"));
@@ -208,35 +208,34 @@ void TstPhoto::encoderGivesNothing()
 
 void TstPhoto::unwritableTemporaryFolder_data()
 {
-    QTest::addColumn<QString>("temporaryFolder"); // "" keeps the folder
-    QTest::addColumn<bool>("folderInTheWay");     // a folder named captura.png already there
+    QTest::addColumn<QString>("path");        // "" : no temporary folder
+    QTest::addColumn<bool>("folderInTheWay"); // a folder named captura.png already there
     QTest::addColumn<QString>("error");
     QTest::newRow("captura.png is a folder")
-        << QString() << true << QStringLiteral("No se pudo guardar la foto: ");
-    QTest::newRow("folder does not exist")
-        << inputs_.filePath(QStringLiteral("no/such/folder")) << false
+        << photoFilePath() << true << QStringLiteral("No se pudo guardar la foto: ");
+    QTest::newRow("no temporary folder")
+        << QString() << false
         << QStringLiteral("No se pudo guardar la foto: no hay carpeta temporal.");
+    QTest::newRow("folder does not exist")
+        << inputs_.filePath(QStringLiteral("no/such/folder/captura.png")) << false
+        << QStringLiteral("No se pudo guardar la foto: ");
 #ifdef Q_OS_LINUX
     // Not even root creates files there.
-    QTest::newRow("read-only file system")
-        << QStringLiteral("/proc") << false << QStringLiteral("No se pudo guardar la foto: ");
+    QTest::newRow("read-only file system") << QStringLiteral("/proc/captura.png") << false
+                                           << QStringLiteral("No se pudo guardar la foto: ");
 #endif
 }
 
 void TstPhoto::unwritableTemporaryFolder()
 {
-    QFETCH(QString, temporaryFolder);
+    QFETCH(QString, path);
     QFETCH(bool, folderInTheWay);
     QFETCH(QString, error);
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    if (!temporaryFolder.isEmpty())
-        qputenv("TMPDIR", temporaryFolder.toLocal8Bit());
     if (folderInTheWay)
-        QVERIFY(QDir().mkpath(photoFilePath()));
-    const PhotoResult saved = saveUiImageAsFile(twoColourImage(640, 480));
+        QVERIFY(QDir().mkpath(path));
+    const PhotoResult saved = writePhotoFile(twoColourImage(640, 480), path);
     if (folderInTheWay)
-        QDir(photoFilePath()).removeRecursively();
-    qputenv("TMPDIR", oldTmp);
+        QDir(path).removeRecursively();
     QVERIFY(!saved.ok);
     QVERIFY2(saved.error.startsWith(error), qPrintable(saved.error));
     QVERIFY2(saved.error.size() > QStringLiteral("No se pudo guardar la foto: ").size(),
@@ -260,6 +259,27 @@ void TstPhoto::secondPhotoReplacesTheFirst()
     const QImage stored(second.path);
     QCOMPARE(stored.size(), QSize(400, 384));
     QCOMPARE(QColor(stored.pixel(200, 200)), QColor(Qt::blue));
+}
+
+// The photo lives in a folder of the terminal's own, which only its user can open, inside the
+// system's temporary folder.
+void TstPhoto::photoKeptPrivate()
+{
+    const PhotoResult saved = saveUiImageAsFile(twoColourImage(640, 480));
+    QVERIFY2(saved.ok, qPrintable(saved.error));
+    const QFileInfo file(saved.path);
+    QCOMPARE(file.fileName(), QStringLiteral("captura.png"));
+    const QFileInfo folder(file.absolutePath());
+    QCOMPARE(folder.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    QVERIFY(folder.isDir());
+    QCOMPARE(folder.ownerId(), file.ownerId());
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(folder.permissions() & others, QFile::Permissions());
+    QCOMPARE(folder.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(file.permissions() & others, QFile::Permissions());
+    QCOMPARE(photoFilePath(), saved.path); // the same folder for the whole run
 }
 
 void TstPhoto::fromTheCamera_data()
@@ -325,7 +345,7 @@ void TstPhoto::fromTheCamera()
         QVERIFY(near(photo.pixel(5, 5), Qt::black));
     }
     QCOMPARE(layer.picturesTaken, 2);
-    QVERIFY(QFile::exists(layer.picturePath())); // the camera's own file is left in place
+    QVERIFY(!QFile::exists(layer.picturePath())); // the camera's picture, once read, is gone
 }
 
 void TstPhoto::noAnswerOnceTheCameraIsGone()

@@ -10,12 +10,18 @@
 #include "platform/qtshell.h"
 #include "platform/qturlopener.h"
 #include "settings/store.h"
+#include "platform/tempfolder.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGeoPositionInfoSource>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVideoWidget>
@@ -63,8 +69,31 @@ private slots:
     void firstActivationIsNotAReturn();
 
     void cameraLayerWithoutCameras();
+    void pictureFolderIsPrivate();
     void platformPointsAtItsLayers();
+
+    void privateFolderRights();
+    void privateFolderWithoutParent();
+    void privateFolderMadeAgainWhenGone();
 };
+
+namespace {
+
+const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+const QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                   QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+// The folder is there, its rights are its owner's alone and it is not `parent` itself.
+bool isPrivateFolderIn(const QString& folder, const QString& parent)
+{
+    const QFileInfo info(folder);
+    return !folder.isEmpty() && info.isDir() && !info.isSymLink() &&
+           info.absolutePath() == QFileInfo(parent).absoluteFilePath() &&
+           (info.permissions() & kOthers) == QFile::Permissions() &&
+           (info.permissions() & kOwnerOnly) == kOwnerOnly;
+}
+
+} // namespace
 
 // --- back-end registration ---------------------------------------------------------------------
 
@@ -655,6 +684,26 @@ void TstPlatform::cameraLayerWithoutCameras()
     }
 }
 
+// The camera's picture goes to the terminal's own folder: a folder of the old fixed name, made
+// beforehand by another user of the computer for everyone to write in, is not used.
+void TstPlatform::pictureFolderIsPrivate()
+{
+    const QString planted = QDir::tempPath() + QStringLiteral("/vt-camera");
+    QVERIFY(QDir().mkpath(planted));
+    const auto removePlanted = qScopeGuard([&] { QDir(planted).removeRecursively(); });
+    QVERIFY(QFile::setPermissions(planted, kOwnerOnly | kOthers));
+    QVERIFY(QFile::link(QDir::tempPath() + QStringLiteral("/elsewhere.jpg"),
+                        planted + QStringLiteral("/shot.jpg")));
+
+    const QString path = QtCameraLayer::pictureFilePath();
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("shot.jpg"));
+    const QString folder = QFileInfo(path).absolutePath();
+    QVERIFY2(folder != QFileInfo(planted).absoluteFilePath(), qPrintable(path));
+    QVERIFY2(isPrivateFolderIn(folder, QDir::tempPath()), qPrintable(path));
+    QCOMPARE(folder, privateTempFolder());
+    QCOMPARE(QtCameraLayer::pictureFilePath(), path); // the same for the whole run
+}
+
 void TstPlatform::platformPointsAtItsLayers()
 {
     QtPlatform qt;
@@ -675,6 +724,58 @@ void TstPlatform::platformPointsAtItsLayers()
     QTRY_VERIFY(status && request);
     QCOMPARE(*status, PermissionStatus::Granted);
     QCOMPARE(*request, PermissionStatus::Granted);
+}
+
+// --- private temporary folder ---------------------------------------------------------------
+
+void TstPlatform::privateFolderRights()
+{
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    QString path;
+    {
+        PrivateFolder folder(parent.path());
+        path = folder.path();
+        QVERIFY2(isPrivateFolderIn(path, parent.path()), qPrintable(path));
+        QCOMPARE(folder.path(), path);
+        QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("velmora-")));
+        QFile file(path + QStringLiteral("/captura.png"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("png");
+        file.close();
+        // A second one never shares the first one's folder.
+        PrivateFolder other(parent.path());
+        QVERIFY(!other.path().isEmpty());
+        QVERIFY(other.path() != path);
+    }
+    QVERIFY(!QFileInfo::exists(path)); // removed with its contents
+    QVERIFY(QDir(parent.path()).isEmpty());
+}
+
+void TstPlatform::privateFolderWithoutParent()
+{
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString missing = parent.filePath(QStringLiteral("no/such/folder"));
+    PrivateFolder folder(missing);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Could not make a private temporary")));
+    QCOMPARE(folder.path(), QString());
+    // Tried again on the next use.
+    QVERIFY(QDir().mkpath(missing));
+    QVERIFY(isPrivateFolderIn(folder.path(), missing));
+}
+
+void TstPlatform::privateFolderMadeAgainWhenGone()
+{
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    PrivateFolder folder(parent.path());
+    const QString first = folder.path();
+    QVERIFY(QDir(first).removeRecursively());
+    const QString second = folder.path();
+    QVERIFY2(isPrivateFolderIn(second, parent.path()), qPrintable(second));
+    QVERIFY(second != first);
 }
 
 QTEST_MAIN(TstPlatform)

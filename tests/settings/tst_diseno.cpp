@@ -174,6 +174,15 @@ void TestDiseno::colourRule_data()
     QTest::newRow("with spaces") << " 033f75" << 0u << true;
     QTest::newRow("prefix again") << "0x033f75" << 0u << true;
     QTest::newRow("only #") << "#" << 0x000000ffu << false;
+    // Digits are the ASCII ones only.
+    QTest::newRow("é") << "03é375" << 0u << true;
+    QTest::newRow("ÿ") << "ÿÿÿÿÿÿ" << 0u << true;
+    QTest::newRow("ª, a letter in Latin-1") << "ªbcdef" << 0u << true;
+    QTest::newRow("Latin-1 non-breaking space") << "033f75\u00a0" << 0u << true;
+    QTest::newRow("Arabic-Indic digit") << "\u0660\u0663\u0663" << 0u << true;
+    QTest::newRow("fullwidth digits") << "\uff10\uff13\uff13\uff46\uff17\uff15" << 0u << true;
+    QTest::newRow("š, low byte an a") << "\u0161bcdef" << 0u << true;
+    QTest::newRow("outside the BMP") << "03\U0001F600f75" << 0u << true;
 }
 
 void TestDiseno::colourRule()
@@ -217,14 +226,40 @@ void TestDiseno::imageRules_data()
                                        << "http://h/velmorateam/imagenes/l1.png"
                                        << "https://h/i/login2.jpg"
                                        << "https://h/i/login2.jpg";
+    QTest::newRow("upper-case scheme") << "HTTP://h/l.png"
+                                       << "HTTP://h/l.png"
+                                       << "HTTPS://h/i.png"
+                                       << "HTTPS://h/i.png";
+    // Anything else is no network address: an empty place, never a file of this computer and
+    // never a packaged image other than the default.
     QTest::newRow("each other's default") << "imagenes/login.png"
-                                          << "imagenes/login.png"
+                                          << ""
                                           << "imagenes/logo.png"
-                                          << "imagenes/logo.png";
+                                          << "";
     QTest::newRow("near misses") << "/imagenes/logo.png"
-                                 << "/imagenes/logo.png"
+                                 << ""
                                  << "imagenes/login.png "
-                                 << "imagenes/login.png ";
+                                 << "";
+    QTest::newRow("packaged paths") << ":/assets/login.png"
+                                    << ""
+                                    << ":/assets/logo.png"
+                                    << "";
+    QTest::newRow("local files") << "file:///tmp/logo.png"
+                                 << ""
+                                 << "/tmp/login.png"
+                                 << "";
+    QTest::newRow("windows share and drive") << "file://servidor/recurso/logo.png"
+                                             << ""
+                                             << "C:/imagenes/login.png"
+                                             << "";
+    QTest::newRow("other schemes") << "ftp://h/logo.png"
+                                   << ""
+                                   << "qrc:/assets/login.png"
+                                   << "";
+    QTest::newRow("scheme without host") << "http:logo.png"
+                                         << ""
+                                         << "https:///login.png"
+                                         << "";
 }
 
 void TestDiseno::imageRules()

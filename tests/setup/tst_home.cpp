@@ -81,6 +81,8 @@ private slots:
     void tapOutsideTheFieldsTakesTheFocus();
     void signInWithTheService_data();
     void signInWithTheService();
+    void signInThatCannotBeSaved_data();
+    void signInThatCannotBeSaved();
     void replies_data();
     void replies();
     void overlayWhileTheRequestRuns();
@@ -373,6 +375,36 @@ void TestHome::signInWithTheService()
         expected = withClock(expected, company["tipo"].toString());
     QCOMPARE(storedAll(), expected);
     QVERIFY(!consoleContains(password));
+}
+
+void TestHome::signInThatCannotBeSaved_data()
+{
+    QTest::addColumn<QString>("companyKey");
+    QTest::newRow("no branches") << "solo.id";
+    QTest::newRow("branches") << "company.id";
+}
+
+// A sign-in whose values cannot be saved says so and leaves the form where it is: no clock-in
+// screen, no branch list.
+void TestHome::signInThatCannotBeSaved()
+{
+    QFETCH(QString, companyKey);
+    TestTerminal terminal(service_.baseUrl());
+    useStandIns(terminal);
+    terminal.start();
+    Home* home = homeForm(terminal);
+    QVERIFY(home);
+    const vt::testing::UnwritableStore unwritable;
+    QVERIFY(unwritable.isInPlace());
+
+    typeAndSignIn(home, service_.demo(companyKey),
+                  service_.demo(QString(companyKey).replace(".id", ".admin")));
+    QVERIFY(waitForReply(terminal));
+    QVERIFY(terminal.topMessage().startsWith("No se pudo guardar la configuración: "));
+    QVERIFY(terminal.topMessage().size() > QString("No se pudo guardar la configuración: ").size());
+    QVERIFY(terminal.clickDialogButton("Aceptar"));
+    QTRY_COMPARE(terminal.navigator()->names(), QStringList{"/home"});
+    QCOMPARE(homeForm(terminal), home);
 }
 
 void TestHome::replies_data()

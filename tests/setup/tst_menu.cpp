@@ -528,21 +528,17 @@ void TestMenu::signOutThatCannotBeSaved()
     QVERIFY(server.listen());
     server.on("salir.php", Behaviour::reply("1"));
     vt::testing::storeSettings(signedIn("acct"));
-    const QString file = vt::SettingsStore::openNative()->fileName();
 
     TestTerminal terminal(server.baseUrl());
     Menu* menu = nullptr;
     QVERIFY(openSignOut(terminal, &menu));
-    // The store's file can no longer be replaced (a folder stands in its place; this holds for
-    // root too).
-    QVERIFY(QFile::remove(file));
-    QVERIFY(QDir().mkpath(file));
+    const vt::testing::UnwritableStore unwritable;
+    QVERIFY(unwritable.isInPlace());
     typeText(menu->passwordField(), "clave");
     QVERIFY(terminal.clickDialogButton("Aceptar"));
     QTRY_VERIFY(terminal.topMessage().startsWith("No se pudo guardar la configuración: "));
     QVERIFY(terminal.topMessage().size() > QString("No se pudo guardar la configuración: ").size());
     QVERIFY(!terminal.navigator()->names().contains("/home"));
-    QVERIFY(QDir(file).removeRecursively());
 }
 
 void TestMenu::cancelar()

@@ -32,6 +32,25 @@ QStringList cardTexts(const Layout_Sucursales* list)
     return texts;
 }
 
+// The columns between the first and the last drawn in dark ink (the text, not the white card or
+// its transparent corners); -1 when there is none.
+int inkWidth(QWidget* card)
+{
+    const QImage image = card->grab().toImage();
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) == 255 && qGray(pixel) < 128) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return last < 0 ? -1 : last - first + 1;
+}
+
 // Opens the branch selection above the sign-in form with the pieces of a branch list, as a
 // sign-in with branches does.
 Layout_Sucursales* openWith(TestTerminal& terminal, const QStringList& pieces)
@@ -65,6 +84,8 @@ private slots:
     void oddEntries();
     void closeReturnsToTheForm();
     void redrawingKeepsTheList();
+    void namesShownAsTheyAre();
+    void choiceThatCannotBeSaved();
 
 private:
     // Signs the demo company with branches in through the form; the branch list on top.
@@ -322,6 +343,58 @@ void TestSucursales::redrawingKeepsTheList()
     }
     QCOMPARE(list->entries(), entries);
     QCOMPARE(cardTexts(list), (QStringList{"Ninguna", "A", "B"}));
+}
+
+// A branch name from the service is drawn as it is: "&" is no keyboard mark.
+void TestSucursales::namesShownAsTheyAre()
+{
+    TestTerminal terminal(service_.baseUrl());
+    useStandIns(terminal);
+    terminal.start();
+    Layout_Sucursales* list = openWith(terminal, {"A&B**1**ab", "AB**2**ab2", ""});
+    QVERIFY(list);
+    QTRY_COMPARE(list->cards().size(), 3);
+    QTRY_VERIFY(list->cards().at(1)->isVisible());
+    // "A&B" is wider than "AB" by its "&" (and not "AB" with an underlined B).
+    const int withAmpersand = inkWidth(list->cards().at(1));
+    const int without = inkWidth(list->cards().at(2));
+    QVERIFY(without > 0);
+    QVERIFY2(withAmpersand >= without + 5,
+             qPrintable(QStringLiteral("%1 against %2").arg(withAmpersand).arg(without)));
+
+    // Alt+B picks no branch. A keyboard mark presses its button at once (and clicks it a moment
+    // later), so no press means no click.
+    list->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list->window()));
+    QSignalSpy pressed(list->cards().at(1), &QPushButton::pressed);
+    QTest::keyClick(list->window(), Qt::Key_B, Qt::AltModifier);
+    QCOMPARE(pressed.count(), 0);
+    QVERIFY(!list->cards().at(1)->isDown());
+
+    // A tap still picks it, with the name as the service gave it.
+    QTest::mouseClick(list->cards().at(1), Qt::LeftButton);
+    QCOMPARE(stored("nsucursal"), QString("A&B"));
+    QCOMPARE(terminal.navigator()->names(), QStringList{"/completo"});
+}
+
+// A branch choice that cannot be saved says so; the list stays and no clock-in screen opens.
+void TestSucursales::choiceThatCannotBeSaved()
+{
+    TestTerminal terminal(service_.baseUrl());
+    useStandIns(terminal);
+    terminal.start();
+    Layout_Sucursales* list = openWith(terminal, {"Alfa**2**A1", ""});
+    QVERIFY(list);
+    QTRY_COMPARE(list->cards().size(), 2);
+    const QStringList before = terminal.navigator()->names();
+    const vt::testing::UnwritableStore unwritable;
+    QVERIFY(unwritable.isInPlace());
+
+    QTest::mouseClick(list->cards().at(1), Qt::LeftButton);
+    QTRY_VERIFY(terminal.topMessage().startsWith("No se pudo guardar la configuración: "));
+    QVERIFY(terminal.clickDialogButton("Aceptar"));
+    QTRY_COMPARE(terminal.navigator()->names(), before);
+    QCOMPARE(terminal.top<Layout_Sucursales>(), list);
 }
 
 QTEST_MAIN(TestSucursales)

@@ -4,6 +4,9 @@
 #include "ui/style.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -42,6 +45,23 @@ void storeSettings(const QMap<QString, QString>& values)
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         settings->setValue(it.key(), it.value());
     settings->sync();
+}
+
+UnwritableStore::UnwritableStore()
+    : file_(SettingsStore::openNative()->fileName())
+{
+    QFile::remove(file_);
+    QDir().mkpath(file_);
+}
+
+UnwritableStore::~UnwritableStore()
+{
+    QDir(file_).removeRecursively();
+}
+
+bool UnwritableStore::isInPlace() const
+{
+    return QFileInfo(file_).isDir();
 }
 
 namespace {

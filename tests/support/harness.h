@@ -23,6 +23,20 @@ void clearStoredSettings();
 // Writes the given keys into the per-user store.
 void storeSettings(const QMap<QString, QString>& values);
 
+// While it lives, the per-user store's file cannot be replaced (a folder stands in its place,
+// which holds for root too): every write or removal fails. The values already read stay.
+class UnwritableStore {
+public:
+    UnwritableStore();
+    ~UnwritableStore();
+    UnwritableStore(const UnwritableStore&) = delete;
+    UnwritableStore& operator=(const UnwritableStore&) = delete;
+    bool isInPlace() const;
+
+private:
+    QString file_;
+};
+
 // A whole terminal in an offscreen window, with the given platform and service address.
 class TestTerminal {
 public:

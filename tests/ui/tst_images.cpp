@@ -1,13 +1,18 @@
 // Images from packaged files and network addresses: at once, cached, or an empty place.
 #include "support/pictures.h"
 #include "support/scriptedserver.h"
+#include "ui/appbar.h"
 #include "ui/images.h"
+#include "ui/style.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using vt::ImageLoader;
@@ -39,6 +44,8 @@ private slots:
     void networkImageLoadsOnceThenFromCache();
     void failureLeavesPlaceEmpty_data();
     void failureLeavesPlaceEmpty();
+    void appBarLogoFitsTheBar_data();
+    void appBarLogoFitsTheBar();
 };
 
 void TestImages::packagedImageAtOnce_data()
@@ -110,33 +117,48 @@ void TestImages::networkImageLoadsOnceThenFromCache()
 
 void TestImages::failureLeavesPlaceEmpty_data()
 {
-    QTest::addColumn<QString>("path");
+    // The address: %1 the server's base address, %2 a folder holding image.png, %3 the file
+    // address of that folder, %4 a closed port.
+    QTest::addColumn<QString>("address");
     QTest::addColumn<Behaviour>("behaviour");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("inFolder"); // relative addresses are read from the folder
     Behaviour slow404 = Behaviour::reply("Not Found", "text/plain", 404);
     slow404.delayMs = 300;
-    QTest::newRow("not found") << "/x.png" << Behaviour::reply("Not Found", "text/plain", 404)
+    const Behaviour none;
+    QTest::newRow("not found") << "%1/x.png" << Behaviour::reply("Not Found", "text/plain", 404)
                                << false;
-    QTest::newRow("slow not found") << "/x.png" << slow404 << false;
-    QTest::newRow("not an image") << "/x.png" << Behaviour::reply("<html></html>") << false;
+    QTest::newRow("slow not found") << "%1/x.png" << slow404 << false;
+    QTest::newRow("not an image") << "%1/x.png" << Behaviour::reply("<html></html>") << false;
     QTest::newRow("png cut short")
-        << "/x.png" << Behaviour::reply(pngBytes({50, 50}).left(40), "image/png") << false;
-    QTest::newRow("connection refused") << "/x.png" << Behaviour() << true;
-    QTest::newRow("missing file") << "/no/such/file.png" << Behaviour() << false;
+        << "%1/x.png" << Behaviour::reply(pngBytes({50, 50}).left(40), "image/png") << false;
+    QTest::newRow("connection refused") << "http://127.0.0.1:%4/x.png" << none << false;
+    // Only network addresses are loaded: never a file of this computer.
+    QTest::newRow("missing file") << "/no/such/file.png" << none << false;
+    QTest::newRow("file by path") << "%2/image.png" << none << false;
+    QTest::newRow("file by address") << "%3/image.png" << none << false;
+    QTest::newRow("file by relative path") << "image.png" << none << true;
+    QTest::newRow("other scheme") << "ftp://127.0.0.1:%4/image.png" << none << false;
 }
 
 void TestImages::failureLeavesPlaceEmpty()
 {
-    QFETCH(QString, path);
+    QFETCH(QString, address);
     QFETCH(Behaviour, behaviour);
-    QFETCH(bool, refused);
+    QFETCH(bool, inFolder);
     ScriptedServer server;
     QVERIFY(server.listen());
-    server.on(path, behaviour);
-    const bool local = path.startsWith(u"/no/");
-    QString address = local ? path : server.baseUrl().toString() + path;
-    if (refused)
-        address = QStringLiteral("http://127.0.0.1:%1/x.png").arg(closedPort());
+    server.on("/x.png", behaviour);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QImage::fromData(pngBytes({50, 50})).save(folder.filePath("image.png")));
+    address.replace("%1", server.baseUrl().toString())
+        .replace("%2", folder.path())
+        .replace("%3", QUrl::fromLocalFile(folder.path()).toString())
+        .replace("%4", QString::number(closedPort()));
+    const QString workingFolder = QDir::currentPath();
+    if (inFolder)
+        QVERIFY(QDir::setCurrent(folder.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
 
     ImageLoader loader;
     ImageView view(&loader, 120);
@@ -150,6 +172,76 @@ void TestImages::failureLeavesPlaceEmpty()
     QVERIFY(!view.hasImage());
     QVERIFY(view.pixmap().isNull());
     QCOMPARE(view.source(), address);
+    int calls = 0;
+    loader.load(address, &view, [&calls](const QPixmap& pixmap) { calls += pixmap.isNull(); });
+    QTRY_COMPARE(calls, 1);
+}
+
+void TestImages::appBarLogoFitsTheBar_data()
+{
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QSize>("drawn");
+    QTest::newRow("wide") << QSize(240, 80) << QSize(120, 40);
+    QTest::newRow("exactly the bar") << QSize(240, 112) << QSize(120, 56);
+    QTest::newRow("square") << QSize(200, 200) << QSize(56, 56);
+    QTest::newRow("tall") << QSize(100, 400) << QSize(14, 56);
+    QTest::newRow("small and tall") << QSize(10, 40) << QSize(14, 56);
+}
+
+// The whole logo in the bar: 120 wide when it fits, else as high as the bar, in its own
+// proportions; never cut.
+void TestImages::appBarLogoFitsTheBar()
+{
+    QFETCH(QSize, image);
+    QFETCH(QSize, drawn);
+    // Green with a red top band and a blue bottom band: a cut logo loses one of them.
+    QImage logo(image, QImage::Format_RGB32);
+    logo.fill(QColor(10, 200, 30));
+    const int band = std::max(2, image.height() / 8);
+    for (int y = 0; y < band; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            logo.setPixel(x, y, qRgb(230, 0, 0));
+            logo.setPixel(x, image.height() - 1 - y, qRgb(0, 0, 230));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    ScriptedServer server;
+    QVERIFY(server.listen());
+    server.on("/imagenes/logo.png", Behaviour::reply(bytes, "image/png"));
+
+    ImageLoader loader;
+    vt::AppBar bar(&loader);
+    bar.resize(vt::style::windowWidth, vt::AppBar::barHeight);
+    bar.setBackground(Qt::white);
+    QSignalSpy changed(bar.logo(), &ImageView::imageChanged);
+    bar.setLogo(server.baseUrl().toString() + "/imagenes/logo.png");
+    QVERIFY(changed.wait(5000));
+    QVERIFY(bar.logo()->hasImage());
+
+    const QImage shown = bar.grab().toImage();
+    QCOMPARE(shown.height(), vt::AppBar::barHeight);
+    QRect ink;
+    bool red = false;
+    bool blue = false;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c == Qt::white)
+                continue;
+            ink |= QRect(x, y, 1, 1);
+            red = red || (c.red() > 150 && c.green() < 80 && c.blue() < 80);
+            blue = blue || (c.blue() > 150 && c.red() < 80 && c.green() < 80);
+        }
+    }
+    QVERIFY2(red && blue, "the logo is cut");
+    QVERIFY2(qAbs(ink.width() - drawn.width()) <= 1 && qAbs(ink.height() - drawn.height()) <= 1,
+             qPrintable(QStringLiteral("%1x%2").arg(ink.width()).arg(ink.height())));
+    QVERIFY(bar.rect().contains(ink));
+    QVERIFY(qAbs(ink.center().x() - bar.width() / 2) <= 1); // centred as the title
+    QVERIFY(qAbs(ink.center().y() - bar.height() / 2) <= 1);
 }
 
 QTEST_MAIN(TestImages)

@@ -1,5 +1,7 @@
 #include "platform/simulated/simulatedcamera.h"
 
+#include "platform/tempfolder.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -75,7 +77,12 @@ public:
                 done(false, QStringLiteral("La cámara no está activa."));
                 return;
             }
-            QTemporaryFile file(folder_ + QStringLiteral("/simulada-XXXXXX.jpg"));
+            const QString folder = folder_.isEmpty() ? privateTempFolder() : folder_;
+            if (folder.isEmpty()) {
+                done(false, QStringLiteral("No se pudo crear la carpeta de fotos."));
+                return;
+            }
+            QTemporaryFile file(folder + QStringLiteral("/simulada-XXXXXX.jpg"));
             file.setAutoRemove(false);
             const QImage picture = SimulatedCameraLayer::frame(kPictureSize, clock_.elapsed());
             if (!file.open() || !picture.save(&file, "JPEG", 85)) {

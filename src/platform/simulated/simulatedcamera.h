@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/camera.h"
 
-#include <QDir>
+#include <QString>
 
 namespace vt {
 
@@ -10,8 +10,8 @@ namespace vt {
 // builds (VT_SIMULATED_CAMERA) link it into the terminal.
 class SimulatedCameraLayer : public CameraLayer {
 public:
-    // Pictures are written into `folder`.
-    explicit SimulatedCameraLayer(QString folder = QDir::tempPath());
+    // Pictures are written into `folder`; empty for the terminal's private temporary folder.
+    explicit SimulatedCameraLayer(QString folder = {});
 
     QList<CameraDescription> availableCameras(bool* ok = nullptr) override;
     std::unique_ptr<CameraController> createController(const CameraDescription& camera,
