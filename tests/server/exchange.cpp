@@ -94,8 +94,10 @@ HttpReply sendUntilAnswered(QTcpSocket& socket, const QByteArray& head, const QB
 {
     *sentPieces = 0;
     QByteArray received;
-    socket.write(head);
-    socket.waitForBytesWritten(kWaitMs);
+    if (!head.isEmpty()) {
+        socket.write(head);
+        socket.waitForBytesWritten(kWaitMs);
+    }
     while (*sentPieces < pieces && socket.state() == QAbstractSocket::ConnectedState) {
         socket.waitForReadyRead(0);
         received += socket.readAll();
