@@ -53,7 +53,7 @@ class ImageButton : public QPushButton {
 public:
     ImageButton(const QString& source, const QString& name, QWidget* parent)
         : QPushButton(parent)
-        , image_(source)
+        , image_(ImageLoader::readPackaged(source))
     {
         setAccessibleName(name);
         setObjectName(name);

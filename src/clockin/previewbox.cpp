@@ -1,6 +1,7 @@
 #include "clockin/previewbox.h"
 
 #include "platform/camera.h"
+#include "ui/images.h"
 #include "ui/style.h"
 
 #include <QFileInfo>
@@ -21,7 +22,7 @@ constexpr int kSwitchInset = 8;
 
 PreviewBox::PreviewBox(QWidget* parent)
     : QWidget(parent)
-    , placeholder_(QStringLiteral(":/assets/foto-perfil.png"))
+    , placeholder_(ImageLoader::readPackaged(QStringLiteral(":/assets/foto-perfil.png")))
     , progress_(new QProgressBar(this))
     , error_(new QLabel(QStringLiteral("Error al cargar la imagen"), this))
     , switch_(new QToolButton(this))

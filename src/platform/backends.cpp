@@ -2,13 +2,14 @@
 
 #include "settings/store.h"
 
-#include <QCameraDevice>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageCapture>
-#include <QMediaDevices>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QPluginLoader>
 #include <QSettings>
 #include <QStandardPaths>
 #include <exception>
@@ -35,14 +36,52 @@ QString checkWritableFolder(QStandardPaths::StandardLocation location, const cha
     return {};
 }
 
+// The interface of Qt Multimedia's back-end plugins (the "IID" of their metadata).
+constexpr auto kMediaPluginInterface = "org.qt-project.Qt.QPlatformMediaPlugin";
+
+// The media back-ends Qt Multimedia can choose from: the plugins in the "multimedia" folder of
+// the library paths, as their metadata names them. The metadata is read from the files; no
+// plugin is loaded and the media stack is not started, which keeps this check off the start-up
+// time (starting the stack costs about a third of the terminal's start). The stack starts with
+// the first camera a clock-in screen lists, whose failures that screen shows.
+QStringList mediaBackends()
+{
+    QStringList backends;
+    for (const QString& path : QCoreApplication::libraryPaths()) {
+        const QDir folder(path + QStringLiteral("/multimedia"));
+        for (const QFileInfo& file : folder.entryInfoList(QDir::Files)) {
+            if (!QLibrary::isLibrary(file.fileName()))
+                continue;
+            const QJsonObject metaData = QPluginLoader(file.absoluteFilePath()).metaData();
+            if (metaData.value(QLatin1String("IID")).toString() !=
+                QLatin1String(kMediaPluginInterface))
+                continue;
+            const QJsonArray keys = metaData.value(QLatin1String("MetaData"))
+                                        .toObject()
+                                        .value(QLatin1String("Keys"))
+                                        .toArray();
+            for (const QJsonValue& key : keys) {
+                if (!backends.contains(key.toString()))
+                    backends << key.toString();
+            }
+        }
+    }
+    return backends;
+}
+
 QString registerCamera()
 {
-    // Starts the multimedia back-end; a missing one reports itself through the capture object.
-    QImageCapture probe;
-    if (probe.error() != QImageCapture::NoError)
-        return probe.errorString().isEmpty() ? QStringLiteral("no image capture back-end")
-                                             : probe.errorString();
-    (void)QMediaDevices::videoInputs();
+    const QStringList backends = mediaBackends();
+    if (backends.isEmpty()) {
+        return QStringLiteral("no media back-end plugin in %1")
+            .arg(QCoreApplication::libraryPaths().join(QLatin1String(", ")));
+    }
+    // Qt Multimedia's own choice of back-end: it cannot start the camera without that plugin.
+    const QString chosen = qEnvironmentVariable("QT_MEDIA_BACKEND");
+    if (!chosen.isEmpty() && !backends.contains(chosen)) {
+        return QStringLiteral("media back-end %1 not found (found: %2)")
+            .arg(chosen, backends.join(QLatin1String(", ")));
+    }
     return {};
 }
 

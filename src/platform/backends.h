@@ -19,9 +19,10 @@ struct Backend {
 // the debug console and the next back-end follows.
 void registerBackends(const QList<Backend>& backends);
 
-// The terminal's back-ends, in their order: camera, file-system paths (temporary and support
-// directories), key-value store, URL opener. The key-value store must be where the given system
-// keeps it (settingsStoreLocation). Call once the QApplication exists.
+// The terminal's back-ends, in their order: camera (a media back-end plugin Qt Multimedia can
+// load, found from the plugins' metadata without starting the media stack), file-system paths
+// (temporary and support directories), key-value store, URL opener. The key-value store must be
+// where the given system keeps it (settingsStoreLocation). Call once the QApplication exists.
 QList<Backend> defaultBackends(Os os = runningOs());
 
 } // namespace vt

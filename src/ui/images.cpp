@@ -2,6 +2,7 @@
 
 #include "settings/diseno.h"
 
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -26,7 +27,7 @@ void ImageLoader::load(const QString& source, QObject* context,
         return;
     }
     if (isPackaged(source)) {
-        QPixmap pixmap(source);
+        QPixmap pixmap = QPixmap::fromImage(readPackaged(source));
         if (!pixmap.isNull())
             cache_.insert(source, pixmap);
         done(pixmap);
@@ -47,6 +48,16 @@ void ImageLoader::load(const QString& source, QObject* context,
         if (guard)
             done(pixmap);
     });
+}
+
+QImage ImageLoader::readPackaged(const QString& source)
+{
+    // The packaged images are PNG files. Told so, and told not to guess, the reader uses Qt's own
+    // PNG decoder; left to guess, it loads every image format plug-in of the system first (and
+    // their libraries), which takes a good part of the start-up time.
+    QImageReader reader(source, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 bool ImageLoader::isPackaged(const QString& source)

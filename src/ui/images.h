@@ -21,6 +21,8 @@ public:
     // images.
     void load(const QString& source, QObject* context, std::function<void(const QPixmap&)> done);
     void clearCache() { cache_.clear(); }
+    // A packaged PNG file, read without loading the image format plug-ins; null when unreadable.
+    static QImage readPackaged(const QString& source);
     // A file compiled into the program, ":/...".
     static bool isPackaged(const QString& source);
 

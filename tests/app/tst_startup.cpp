@@ -1,5 +1,6 @@
-// Start-up: a failing platform back-end is reported and the terminal still opens on "/home";
-// every named route builds a new screen each time it is opened.
+// Start-up: registering the back-ends does not start the media stack; a failing platform back-end
+// is reported and the terminal still opens on "/home"; every named route builds a new screen each
+// time it is opened.
 #include "app/terminal.h"
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
@@ -15,19 +16,110 @@
 #include "support/fakes.h"
 #include "support/harness.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QMediaDevices>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vt;
 using namespace vt::testing;
+
+namespace {
+
+// True when a library of the media stack (a Qt Multimedia back-end plugin or GStreamer) is
+// loaded in this process.
+bool mediaStackLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = maps.readAll();
+    return text.contains("/multimedia/lib") || text.contains("libgstreamer-1.0");
+}
+
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
 
 private slots:
     void init() { clearStoredSettings(); }
+
+    // Runs first: later tests start the media stack themselves.
+    void registeringLeavesTheMediaStackAlone()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("Reads the libraries loaded from /proc/self/maps");
+#else
+        if (mediaStackLoaded())
+            QSKIP("The media stack was started by an earlier test.");
+        captureConsole();
+        consoleLines().clear();
+        registerBackends(defaultBackends());
+        QCOMPARE(consoleLines().filter(QStringLiteral("back-end")), QStringList());
+        QVERIFY(!mediaStackLoaded());
+#endif
+    }
+
+    void backEndsRegisterInOrderAndReportFailures_data()
+    {
+        QTest::addColumn<bool>("noPlugins");
+        QTest::addColumn<QByteArray>("qtChoice"); // QT_MEDIA_BACKEND, Qt Multimedia's own
+        QTest::addColumn<QString>("failure");     // the camera's, "" for none
+        QTest::newRow("plugins found") << false << QByteArray() << QString();
+        QTest::newRow("no media plugin")
+            << true << QByteArray() << QStringLiteral("no media back-end plugin in ");
+        QTest::newRow("Qt's choice missing")
+            << false << QByteArray("nonesuch")
+            << QStringLiteral("media back-end nonesuch not found (found: ");
+        QTest::newRow("Qt's choice present") << false << QByteArray("gstreamer") << QString();
+    }
+
+    void backEndsRegisterInOrderAndReportFailures()
+    {
+        QFETCH(bool, noPlugins);
+        QFETCH(QByteArray, qtChoice);
+        QFETCH(QString, failure);
+        const QStringList libraryPaths = QCoreApplication::libraryPaths();
+        QTemporaryDir empty;
+        if (noPlugins)
+            QCoreApplication::setLibraryPaths({empty.path()});
+        if (!qtChoice.isEmpty())
+            qputenv("QT_MEDIA_BACKEND", qtChoice);
+        captureConsole();
+        consoleLines().clear();
+        QStringList order;
+        QList<Backend> backends = defaultBackends();
+        for (Backend& backend : backends) {
+            backend.registerIt = [&order, name = backend.name, run = backend.registerIt] {
+                order << name;
+                return run();
+            };
+        }
+        registerBackends(backends);
+        QCoreApplication::setLibraryPaths(libraryPaths);
+        qunsetenv("QT_MEDIA_BACKEND");
+
+        QCOMPARE(order,
+                 (QStringList{"camera", "file-system paths", "key-value store", "URL opener"}));
+        const QStringList lines = consoleLines().filter(QStringLiteral("back-end"));
+        if (failure.isEmpty()) {
+            QCOMPARE(lines, QStringList());
+        } else {
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().startsWith(
+                         QStringLiteral("Failed to register camera back-end: ") + failure),
+                     qPrintable(lines.first()));
+            QVERIFY(lines.first().endsWith(
+                QStringLiteral(". The application may not work as expected.")));
+            if (noPlugins)
+                QVERIFY(lines.first().contains(empty.path()));
+            else
+                QVERIFY(lines.first().contains(QStringLiteral("gstreamer")));
+        }
+    }
 
     void aFailingBackEndDoesNotStopTheStart()
     {

@@ -1,0 +1,579 @@
+// startup-bench: how long the terminal takes from its launch until the sign-in form is on the
+// screen and the program answers, and how much memory it has used by then, side by side with a
+// bare Qt Widgets window of the same size (bare-window), both launched as child processes under
+// one X server and measured from outside, through X events:
+//
+//   mapped       the program's 950 x 750 window is mapped (MapNotify on the root window);
+//   painted      the window shows its settled first screen: after each drawing (DAMAGE extension)
+//                the window's pixels are compared with a picture of that screen taken in a
+//                warm-up launch, once it had stopped changing;
+//   interactive  the _NET_WM_PING sent at the drawing that completed the first screen has come
+//                back: the program's GUI thread is reading its events again;
+//   stall        the longest _NET_WM_PING round trip from then until the end of the settle time
+//                (one ping every 10 ms): work done after the first paint shows up here;
+//   peak         VmHWM of the process at the end of the settle time, just before it is killed.
+//
+// Each launch starts with an empty per-user store (its own XDG_CONFIG_HOME) so the terminal opens
+// on the sign-in form, which asks nothing of the service.
+//
+//   startup-bench [--runs N] [--settle MS] [--display :N] [--terminal PATH] [--bare PATH]
+//                 [--keep-logs DIR]
+//
+// Without --display it starts its own Xvfb (1280 x 1024 x 24) and stops it at the end.
+#include "ui/style.h"
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start, Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(t - start).count();
+}
+
+[[noreturn]] void fail(const std::string& what)
+{
+    std::fprintf(stderr, "startup-bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+struct Options {
+    int runs = 10;
+    int settleMs = 1000;
+    std::string display;
+    std::string terminal = VT_TERMINAL_EXECUTABLE;
+    std::string bare = VT_BARE_WINDOW_EXECUTABLE;
+    std::string logs;
+};
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                fail("missing value after " + a);
+            return argv[++i];
+        };
+        if (a == "--runs")
+            o.runs = std::max(1, std::atoi(value().c_str()));
+        else if (a == "--settle")
+            o.settleMs = std::max(0, std::atoi(value().c_str()));
+        else if (a == "--display")
+            o.display = value();
+        else if (a == "--terminal")
+            o.terminal = value();
+        else if (a == "--bare")
+            o.bare = value();
+        else if (a == "--keep-logs")
+            o.logs = value();
+        else
+            fail("unknown argument " + a +
+                 "\nusage: startup-bench [--runs N] [--settle MS] [--display :N] "
+                 "[--terminal PATH] [--bare PATH] [--keep-logs DIR]");
+    }
+    return o;
+}
+
+// ---- Child processes ------------------------------------------------------------------------
+
+// Stopped on SIGINT/SIGTERM too: the X server and the program under measurement.
+volatile pid_t xvfbPid = 0;
+volatile pid_t measuredPid = 0;
+
+void stopChildrenAndExit(int)
+{
+    if (measuredPid > 0)
+        kill(measuredPid, SIGKILL);
+    if (xvfbPid > 0)
+        kill(xvfbPid, SIGTERM);
+    _exit(1);
+}
+
+// Starts a program with stdin from /dev/null and stdout and stderr into `log`; the other open
+// descriptors that are not close-on-exec (the Xvfb display pipe) are inherited.
+pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+            const std::string& log)
+{
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (!env.count(name))
+            envStrings.push_back(entry);
+    }
+    for (const auto& [name, value] : env) {
+        if (!value.empty())
+            envStrings.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings = args;
+    std::vector<char*> argv;
+    for (std::string& s : argStrings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        fail("cannot start " + args[0] + ": " + std::strerror(rc));
+    return pid;
+}
+
+// VmHWM of a process in KiB, 0 when it cannot be read.
+long peakKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+void stop(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+struct Xvfb {
+    pid_t pid = 0;
+    std::string display;
+};
+
+Xvfb startXvfb(const std::string& log)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        fail("pipe");
+    Xvfb x;
+    x.pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp"},
+                  {}, log);
+    close(fds[1]);
+    std::string number;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty())
+        fail("Xvfb did not start (is the xvfb package installed? see " + log + ")");
+    x.display = ":" + number;
+    return x;
+}
+
+// ---- X ----------------------------------------------------------------------------------------
+
+struct X {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    uint8_t damageEvent = 0;
+    xcb_atom_t netWmPid = 0, wmProtocols = 0, netWmPing = 0;
+
+    xcb_atom_t atom(const char* name)
+    {
+        auto* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : 0;
+        free(reply);
+        return a;
+    }
+
+    void open(const std::string& display)
+    {
+        c = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(c))
+            fail("cannot connect to the X server " + display);
+        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_damage_id);
+        if (!ext || !ext->present)
+            fail("the X server has no DAMAGE extension");
+        damageEvent = ext->first_event;
+        free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+        netWmPid = atom("_NET_WM_PID");
+        wmProtocols = atom("WM_PROTOCOLS");
+        netWmPing = atom("_NET_WM_PING");
+        // Substructure: windows created and mapped. Structure: the answers to _NET_WM_PING, which
+        // Qt sends to the root window with that mask (and SubstructureRedirect, which is the
+        // window manager's).
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+    }
+
+    std::optional<uint32_t> windowPid(xcb_window_t w)
+    {
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, netWmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        std::optional<uint32_t> pid;
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            pid = *static_cast<uint32_t*>(xcb_get_property_value(reply));
+        free(reply);
+        return pid;
+    }
+
+    // Bands of rows across the window, enough to tell one screen from another: a whole
+    // window would keep the X server busy for tens of milliseconds and delay the pings.
+    std::vector<uint8_t> grab(xcb_window_t w, int width, int height)
+    {
+        constexpr int bands = 16, rows = 4;
+        std::vector<xcb_get_image_cookie_t> cookies;
+        for (int i = 0; i < bands; ++i) {
+            const int y = (height - rows) * i / (bands - 1);
+            cookies.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, int16_t(y),
+                                            uint16_t(width), rows, ~0u));
+        }
+        std::vector<uint8_t> pixels;
+        for (const xcb_get_image_cookie_t& cookie : cookies) {
+            auto* reply = xcb_get_image_reply(c, cookie, nullptr);
+            if (!reply)
+                return {};
+            const uint8_t* data = xcb_get_image_data(reply);
+            pixels.insert(pixels.end(), data, data + xcb_get_image_data_length(reply));
+            free(reply);
+        }
+        return pixels;
+    }
+
+    void ping(xcb_window_t w, uint32_t serial)
+    {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = w;
+        e.type = wmProtocols;
+        e.data.data32[0] = netWmPing;
+        e.data.data32[1] = serial;
+        e.data.data32[2] = w;
+        xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+        xcb_flush(c);
+    }
+};
+
+// The share of 32-bit pixels that differ, 1 when the sizes differ.
+double difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 1.0;
+    const size_t n = a.size() / 4;
+    size_t differing = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (std::memcmp(&a[i * 4], &b[i * 4], 3) != 0)
+            ++differing;
+    }
+    return double(differing) / double(n);
+}
+
+// ---- One launch -------------------------------------------------------------------------------
+
+struct Program {
+    std::string name;
+    std::string path;
+    std::vector<uint8_t> reference; // the settled first screen
+};
+
+struct Launch {
+    bool ok = false;
+    double mapped = 0, painted = 0, interactive = 0, stall = 0;
+    long peak = 0;
+};
+
+constexpr double kSameScreen = 0.01; // at most 1 % of the pixels differ (a blinking caret)
+constexpr int kWidth = vt::style::windowWidth;
+constexpr int kHeight = vt::style::windowHeight;
+
+// Launches the program once. Without a reference picture (warm-up) it waits until the window
+// has not changed for a second and keeps that picture as the reference.
+Launch launch(X& x, Program& program, const std::string& display, const fs::path& scratch,
+              int settleMs, const std::string& log)
+{
+    const fs::path config = scratch / "config";
+    const fs::path tmp = scratch / "tmp";
+    const fs::path runtime = scratch / "runtime";
+    fs::remove_all(config);
+    fs::remove_all(tmp);
+    fs::create_directories(config);
+    fs::create_directories(tmp);
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    const std::map<std::string, std::string> env{{"DISPLAY", display},
+                                                 {"QT_QPA_PLATFORM", "xcb"},
+                                                 {"XDG_CONFIG_HOME", config.string()},
+                                                 {"XDG_RUNTIME_DIR", runtime.string()},
+                                                 {"TMPDIR", tmp.string()},
+                                                 {"WAYLAND_DISPLAY", ""}};
+    const bool warmUp = program.reference.empty();
+    const Clock::time_point t0 = Clock::now();
+    const pid_t pid = spawn({program.path}, env, log);
+    measuredPid = pid;
+
+    std::map<xcb_window_t, xcb_damage_damage_t> damages;
+    xcb_window_t target = 0;
+    Launch result;
+    std::optional<Clock::time_point> mapped, painted, interactive, lastChange;
+    Clock::time_point settleEnd = t0 + std::chrono::seconds(60);
+    const Clock::time_point deadline = t0 + std::chrono::seconds(60);
+    // Pings: each drawing before the first screen is matched sends one (so that the answer
+    // times the program from that drawing on, not from the end of our comparison); after it,
+    // one every 10 ms while none is outstanding.
+    uint32_t pingSerial = 0;
+    uint32_t paintPing = 0;
+    std::map<uint32_t, Clock::time_point> pingsOut;
+    Clock::time_point nextPing = t0;
+    double stall = 0;
+
+    auto sendPing = [&](Clock::time_point now) {
+        x.ping(target, ++pingSerial);
+        pingsOut[pingSerial] = now;
+        return pingSerial;
+    };
+    auto drawn = [&](Clock::time_point now) {
+        if (painted || !target)
+            return;
+        if (warmUp) {
+            lastChange = now;
+            return;
+        }
+        const uint32_t ping = sendPing(now);
+        if (difference(x.grab(target, kWidth, kHeight), program.reference) <= kSameScreen) {
+            painted = now;
+            paintPing = ping;
+            settleEnd = now + std::chrono::milliseconds(settleMs);
+        }
+    };
+
+    const int fd = xcb_get_file_descriptor(x.c);
+    for (;;) {
+        Clock::time_point now = Clock::now();
+        if (now > deadline) {
+            std::fprintf(stderr, "%s: no settled, answering window within 60 s (log: %s)\n",
+                         program.name.c_str(), log.c_str());
+            break;
+        }
+        if (warmUp && lastChange && now - *lastChange > std::chrono::seconds(1)) {
+            program.reference = x.grab(target, kWidth, kHeight);
+            result.ok = !program.reference.empty();
+            break;
+        }
+        if (painted && interactive && now >= settleEnd && pingsOut.empty()) {
+            result.ok = true;
+            break;
+        }
+        if (painted && interactive && pingsOut.empty() && now >= nextPing && now < settleEnd)
+            sendPing(now);
+        // Wake up for the next ping or the end of the settle time, at the latest after 20 ms.
+        Clock::time_point wake = now + std::chrono::milliseconds(20);
+        if (painted && interactive && pingsOut.empty())
+            wake = std::min({wake, nextPing, settleEnd});
+        pollfd p{fd, POLLIN, 0};
+        poll(&p, 1, int(std::max<double>(0, std::ceil(msSince(now, wake)))));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x.c)) {
+            now = Clock::now();
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_CREATE_NOTIFY) {
+                auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
+                if (e->parent == x.root && !damages.count(e->window)) {
+                    const xcb_damage_damage_t d = xcb_generate_id(x.c);
+                    xcb_damage_create(x.c, d, e->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                    damages[e->window] = d;
+                    xcb_flush(x.c);
+                }
+            } else if (type == XCB_MAP_NOTIFY) {
+                auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                if (!target && x.windowPid(e->window) == uint32_t(pid)) {
+                    auto* geometry = xcb_get_geometry_reply(
+                        x.c, xcb_get_geometry(x.c, e->window), nullptr);
+                    const bool ours =
+                        geometry && geometry->width == kWidth && geometry->height == kHeight;
+                    free(geometry);
+                    if (ours) {
+                        target = e->window;
+                        mapped = now;
+                        drawn(now); // it may have drawn already
+                    }
+                }
+            } else if (type == x.damageEvent + XCB_DAMAGE_NOTIFY) {
+                auto* e = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+                xcb_damage_subtract(x.c, e->damage, XCB_NONE, XCB_NONE);
+                xcb_flush(x.c);
+                if (e->drawable == target)
+                    drawn(now);
+            } else if (type == XCB_CLIENT_MESSAGE) {
+                auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
+                const auto out = pingsOut.find(e->data.data32[1]);
+                if (e->window == x.root && e->type == x.wmProtocols &&
+                    e->data.data32[0] == x.netWmPing && out != pingsOut.end()) {
+                    if (out->first == paintPing)
+                        interactive = now;
+                    if (painted && out->first >= paintPing)
+                        stall = std::max(stall, msSince(out->second, now));
+                    pingsOut.erase(out);
+                    nextPing = now + std::chrono::milliseconds(10);
+                }
+            }
+            free(event);
+        }
+        if (xcb_connection_has_error(x.c))
+            fail("lost the X connection");
+    }
+
+    result.peak = peakKiB(pid);
+    stop(pid);
+    measuredPid = 0;
+    for (const auto& [window, damage] : damages)
+        xcb_damage_destroy(x.c, damage);
+    xcb_flush(x.c);
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x.c))
+        free(event); // errors for damage objects whose windows are gone
+    if (mapped)
+        result.mapped = msSince(t0, *mapped);
+    if (painted)
+        result.painted = msSince(t0, *painted);
+    if (interactive)
+        result.interactive = msSince(t0, *interactive);
+    result.stall = stall;
+    return result;
+}
+
+// ---- Figures ----------------------------------------------------------------------------------
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Summary {
+    std::vector<double> mapped, painted, interactive, stall, peakMiB;
+    void add(const Launch& l)
+    {
+        mapped.push_back(l.mapped);
+        painted.push_back(l.painted);
+        interactive.push_back(l.interactive);
+        stall.push_back(l.stall);
+        peakMiB.push_back(double(l.peak) / 1024.0);
+    }
+};
+
+void printRow(const char* name, const std::vector<double>& v, const char* unit)
+{
+    if (v.empty())
+        return;
+    std::printf("  %-12s median %8.1f %s   min %8.1f   max %8.1f\n", name, median(v), unit,
+                *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parse(argc, argv);
+    const fs::path scratch = fs::temp_directory_path() / ("startup-bench-" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    const fs::path logs = options.logs.empty() ? scratch : fs::path(options.logs);
+    fs::create_directories(logs);
+
+    signal(SIGINT, stopChildrenAndExit);
+    signal(SIGTERM, stopChildrenAndExit);
+    Xvfb xvfb;
+    std::string display = options.display;
+    if (display.empty()) {
+        xvfb = startXvfb((logs / "xvfb.log").string());
+        xvfbPid = xvfb.pid;
+        display = xvfb.display;
+    }
+    X x;
+    x.open(display);
+
+    Program programs[2] = {{"bare-window", options.bare, {}},
+                           {"velmora-terminal", options.terminal, {}}};
+    Summary summaries[2];
+    std::printf("display %s, %d launches each, settle %d ms\n", display.c_str(), options.runs,
+                options.settleMs);
+    for (Program& program : programs) {
+        const std::string log = (logs / (program.name + ".log")).string();
+        if (!launch(x, program, display, scratch, options.settleMs, log).ok)
+            fail("the warm-up launch of " + program.name + " failed (log: " + log + ")");
+    }
+    // Interleaved, so that the load of the machine falls on both alike.
+    for (int run = 1; run <= options.runs; ++run) {
+        for (int i = 0; i < 2; ++i) {
+            Program& program = programs[i];
+            const std::string log = (logs / (program.name + ".log")).string();
+            const Launch l = launch(x, program, display, scratch, options.settleMs, log);
+            if (!l.ok)
+                fail("launch " + std::to_string(run) + " of " + program.name + " failed (log: " +
+                     log + ")");
+            summaries[i].add(l);
+            std::printf("%2d %-17s mapped %7.1f  painted %7.1f  interactive %7.1f ms  "
+                        "stall %6.1f ms  peak %6.1f MiB\n",
+                        run, program.name.c_str(), l.mapped, l.painted, l.interactive, l.stall,
+                        double(l.peak) / 1024.0);
+            std::fflush(stdout);
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        std::printf("%s\n", programs[i].name.c_str());
+        printRow("mapped", summaries[i].mapped, "ms ");
+        printRow("painted", summaries[i].painted, "ms ");
+        printRow("interactive", summaries[i].interactive, "ms ");
+        printRow("stall", summaries[i].stall, "ms ");
+        printRow("peak", summaries[i].peakMiB, "MiB");
+    }
+    const double timeRatio = median(summaries[1].interactive) / median(summaries[0].interactive);
+    const double memoryRatio = median(summaries[1].peakMiB) / median(summaries[0].peakMiB);
+    std::printf("terminal / bare window: start to interactive %.2fx (goal <= 1.2x), peak memory "
+                "%.2fx (goal <= 1.3x)\n",
+                timeRatio, memoryRatio);
+
+    xcb_disconnect(x.c);
+    if (xvfb.pid)
+        stop(xvfb.pid);
+    if (options.logs.empty())
+        fs::remove_all(scratch);
+    return 0;
+}
