@@ -1,8 +1,10 @@
 #include "info/monthcalendar.h"
 
+#include "ui/access.h"
 #include "ui/style.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -21,14 +23,17 @@ int monthsBetween(QDate from, QDate to)
     return (to.year() - from.year()) * 12 + (to.month() - from.month());
 }
 
-QToolButton* arrow(const QString& glyph, QWidget* parent)
+QToolButton* arrow(const QString& glyph, const QString& name, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setText(glyph);
+    button->setAccessibleName(name);
     button->setFont(style::icons(28));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a tap leaves the focus where it is.
+    button->setFocusPolicy(Qt::TabFocus);
+    access::clickOnEnter(button);
     button->setFixedSize(48, 48);
     button->setStyleSheet(QStringLiteral("QToolButton { color: black; background: transparent;"
                                          " border: none; }"
@@ -47,11 +52,14 @@ MonthCalendar::MonthCalendar(QDate first, QDate last, QDate selected, QDate toda
     , last_(last)
     , selected_(selected)
     , today_(today)
-    , previous_(arrow(QStringLiteral("chevron_left"), this))
-    , next_(arrow(QStringLiteral("chevron_right"), this))
+    , previous_(arrow(QStringLiteral("chevron_left"), access::previousMonth, this))
+    , next_(arrow(QStringLiteral("chevron_right"), access::nextMonth, this))
 {
     pageCount_ = std::max(1, monthsBetween(first_, last_) + 1);
-    setFocusPolicy(Qt::NoFocus);
+    // The days are reached with Tab and chosen with the arrow keys; a tap gives no focus.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(access::calendar);
+    setAccessibleDescription(spokenDate(selected_));
     setFixedHeight(400);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -66,6 +74,7 @@ void MonthCalendar::setSelectedDate(QDate date)
     if (date == selected_)
         return;
     selected_ = date;
+    setAccessibleDescription(spokenDate(selected_));
     update();
 }
 
@@ -262,6 +271,47 @@ void MonthCalendar::mouseReleaseEvent(QMouseEvent* event)
         tapAt(event->position());
     dragging_ = false;
     event->accept();
+}
+
+void MonthCalendar::keyPressEvent(QKeyEvent* event)
+{
+    QDate target;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (plain ? event->key() : 0) {
+    case Qt::Key_Left:
+        target = selected_.addDays(-1);
+        break;
+    case Qt::Key_Right:
+        target = selected_.addDays(1);
+        break;
+    case Qt::Key_Up:
+        target = selected_.addDays(-7);
+        break;
+    case Qt::Key_Down:
+        target = selected_.addDays(7);
+        break;
+    case Qt::Key_PageUp:
+        target = selected_.addMonths(-1);
+        break;
+    case Qt::Key_PageDown:
+        target = selected_.addMonths(1);
+        break;
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+    target = std::clamp(target, first_, last_);
+    if (target == selected_)
+        return;
+    // As a tap on that day: it becomes the selection, and its month is shown.
+    setSelectedDate(target);
+    showPage(monthsBetween(first_, target));
+    emit dayPressed(target);
+}
+
+QString MonthCalendar::spokenDate(QDate date)
+{
+    return QLocale(QLocale::Spanish).toString(date, QLocale::LongFormat);
 }
 
 void MonthCalendar::tapAt(const QPointF& point)
