@@ -27,7 +27,7 @@ QString glyph(AppBar::Control control)
 }
 
 // What a screen reader says for the control: the icon is no word.
-QString accessibleName(AppBar::Control control)
+QString spokenName(AppBar::Control control)
 {
     switch (control) {
     case AppBar::Control::Menu:
@@ -97,7 +97,7 @@ void AppBar::styleButton(QToolButton* button, Control control)
 {
     button->setVisible(control != Control::None);
     button->setText(glyph(control));
-    button->setAccessibleName(accessibleName(control));
+    button->setAccessibleName(spokenName(control));
     button->setFont(style::icons(24));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);

@@ -8,10 +8,13 @@
 #include "info/historial.h"
 #include "info/monthcalendar.h"
 #include "info/perfil.h"
+#include "settings/store.h"
 #include "setup/home.h"
 #include "setup/sucursales.h"
 #include "support/localservice.h"
+#include "ui/appbar.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QSettings>
@@ -441,7 +444,8 @@ void TestKeyboard::infoScreensTabOrder()
 
     auto* calendar = qobject_cast<Calendario*>(nav->pushNamed(routes::calendario));
     QVERIFY(calendar);
-    VERIFY_ROUND(keys, (QStringList{"Regresar", "Mes anterior", "Mes siguiente", "Calendario",
+    // The days first, then the month arrows of their header.
+    VERIFY_ROUND(keys, (QStringList{"Regresar", "Calendario", "Mes anterior", "Mes siguiente",
                                     "Contraseña del trabajador", "Buscar"}));
     QVERIFY(keys.tabTo(calendar->passwordField()));
     keys.type(service_.demo(QStringLiteral("worker.password")));
