@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vt {
@@ -275,32 +276,22 @@ void MonthCalendar::mouseReleaseEvent(QMouseEvent* event)
 
 void MonthCalendar::keyPressEvent(QKeyEvent* event)
 {
-    QDate target;
+    struct Move {
+        int key;
+        int days;
+        int months;
+    };
+    static constexpr Move moves[] = {{Qt::Key_Left, -1, 0},   {Qt::Key_Right, 1, 0},
+                                     {Qt::Key_Up, -7, 0},     {Qt::Key_Down, 7, 0},
+                                     {Qt::Key_PageUp, 0, -1}, {Qt::Key_PageDown, 0, 1}};
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    switch (plain ? event->key() : 0) {
-    case Qt::Key_Left:
-        target = selected_.addDays(-1);
-        break;
-    case Qt::Key_Right:
-        target = selected_.addDays(1);
-        break;
-    case Qt::Key_Up:
-        target = selected_.addDays(-7);
-        break;
-    case Qt::Key_Down:
-        target = selected_.addDays(7);
-        break;
-    case Qt::Key_PageUp:
-        target = selected_.addMonths(-1);
-        break;
-    case Qt::Key_PageDown:
-        target = selected_.addMonths(1);
-        break;
-    default:
+    const auto move = std::find_if(std::begin(moves), std::end(moves),
+                                   [event](const Move& m) { return m.key == event->key(); });
+    if (!plain || move == std::end(moves))
         return QWidget::keyPressEvent(event);
-    }
     event->accept();
-    target = std::clamp(target, first_, last_);
+    const QDate target =
+        std::clamp(selected_.addDays(move->days).addMonths(move->months), first_, last_);
     if (target == selected_)
         return;
     // As a tap on that day: it becomes the selection, and its month is shown.

@@ -351,6 +351,7 @@ void TestKeyboard::registrationWithKeys()
     QVERIFY(rig.waitForConfirmation());
     DialogBox* confirmation = rig.terminal->topDialog();
     QCOMPARE(Keyboard::focused(), confirmation->button(QStringLiteral("Aceptar")));
+    VERIFY_ROUND(keys, (QStringList{"Aceptar", "Cancelar"}));
     keys.press(Qt::Key_Return);
 
     // The notice board comes above the result message.
