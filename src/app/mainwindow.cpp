@@ -50,6 +50,11 @@ void MainWindow::prepare()
     setFocus(Qt::ActiveWindowFocusReason);
 }
 
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    return navigator_->focusTopRoute(next) || QWidget::focusNextPrevChild(next);
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     navigator_->setGeometry(QRect(QPoint(), event->size()));

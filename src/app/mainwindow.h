@@ -23,6 +23,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Tab and Backtab while no control has the focus (a field gave it up) start in the top route.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     Navigator* navigator_;

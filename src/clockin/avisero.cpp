@@ -2,6 +2,7 @@
 
 #include "common/context.h"
 #include "settings/diseno.h"
+#include "ui/access.h"
 #include "ui/appbar.h"
 #include "ui/navigator.h"
 #include "ui/style.h"
@@ -52,6 +53,7 @@ public:
         setOpenLinks(false);
         setOpenExternalLinks(false);
         setFrameShape(QFrame::NoFrame);
+        setAccessibleName(access::notice);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -17,6 +17,7 @@
 #include "service/request.h"
 #include "settings/diseno.h"
 #include "settings/store.h"
+#include "ui/access.h"
 #include "ui/appbar.h"
 #include "ui/dialogs.h"
 #include "ui/images.h"
@@ -58,6 +59,7 @@ public:
         setAccessibleName(name);
         setObjectName(name);
         setCursor(Qt::PointingHandCursor);
+        access::clickOnEnter(this);
         setFlat(true);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
@@ -247,6 +249,8 @@ void ClockInScreen::buildView()
     passwordField_ =
         style::formField(QStringLiteral("Contraseña Trabajador"), style::icon::lock, true);
     passwordField_->setObjectName(QStringLiteral("passwordField"));
+    // Return in the field starts nothing: the worker chooses "Entrada" or "Salida".
+    passwordField_->setAccessibleName(access::workerPassword);
     column->addWidget(gridRow(passwordField_, 3, 6, 10));
 
     // Last row: "Tomando Ubicación" until a position is known, then the two buttons.
@@ -310,9 +314,14 @@ void ClockInScreen::refresh()
 
 void ClockInScreen::mousePressEvent(QMouseEvent* event)
 {
+    dropFocus();
+    QWidget::mousePressEvent(event);
+}
+
+void ClockInScreen::dropFocus()
+{
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    QWidget::mousePressEvent(event);
 }
 
 QToolButton* ClockInScreen::cameraSwitchButton() const
@@ -364,10 +373,8 @@ void ClockInScreen::watch(Registration* registration)
     connect(registration, &Registration::message, this,
             [this, r](const QString& text, bool takeFocus) {
                 mensaje_final(text, r);
-                if (takeFocus) {
-                    if (QWidget* focused = QApplication::focusWidget())
-                        focused->clearFocus();
-                }
+                if (takeFocus)
+                    dropFocus();
             });
     connect(registration, &Registration::stored, this,
             [this, r] { avisero(r->record().password, r->record().code); });
@@ -426,8 +433,7 @@ void ClockInScreen::mensaje_final(const QString& text, QPointer<Registration> fr
                     from->dismissOverlay();
             });
         }
-        if (QWidget* focused = QApplication::focusWidget())
-            focused->clearFocus();
+        self->dropFocus();
     });
 }
 
@@ -451,8 +457,7 @@ void ClockInScreen::resetCameraAndPhoto(QPointer<Registration> registration)
         ctx_.images->clearCache();
         if (const QString error = deletePhotoFile(); !error.isEmpty()) {
             mensaje_final(error);
-            if (QWidget* focused = QApplication::focusWidget())
-                focused->clearFocus();
+            dropFocus();
         }
         state_.photoFile.reset();
         refresh();

@@ -90,6 +90,9 @@ private:
     QString deletePhotoFile();
     void refresh();
     void buildView();
+    // Takes the keyboard focus from the screen's own widgets (the password field); the button of
+    // a message dialog above keeps it.
+    void dropFocus();
 
     AppContext& ctx_;
     ClockInVariant variant_;

@@ -1,6 +1,7 @@
 #include "clockin/previewbox.h"
 
 #include "platform/camera.h"
+#include "ui/access.h"
 #include "ui/images.h"
 #include "ui/style.h"
 
@@ -39,6 +40,8 @@ PreviewBox::PreviewBox(QWidget* parent)
     switch_->setFixedSize(kSwitchSize, kSwitchSize);
     switch_->setFont(style::icons(22));
     switch_->setCursor(Qt::PointingHandCursor);
+    switch_->setAccessibleName(access::cameraSwitch);
+    access::clickOnEnter(switch_);
     switch_->setStyleSheet(QStringLiteral(
         "QToolButton { background: #1976d2; color: white; border: none; border-radius: 20px; }"
         "QToolButton:pressed { background: #64b5f6; }"));

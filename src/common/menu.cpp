@@ -6,6 +6,7 @@
 #include "platform/urlopener.h"
 #include "settings/diseno.h"
 #include "settings/store.h"
+#include "ui/access.h"
 #include "ui/dialogs.h"
 #include "ui/images.h"
 #include "ui/overlay.h"
@@ -82,6 +83,7 @@ Menu::Menu(AppContext& context, Diseno* design, QWidget* parent)
         button->setFont(style::rregular(16));
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(56);
+        access::clickOnEnter(button);
         button->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                            " border-bottom: 1px solid %3; text-align: left; padding: 0 16px; }"
@@ -160,6 +162,7 @@ void Menu::confirmar_admin()
     auto* field = style::formField(QStringLiteral("Contraseña Administrador"), QString(), true,
                                    content, true);
     field->setObjectName(QStringLiteral("adminPasswordField"));
+    field->setAccessibleName(access::adminPassword);
     layout->addWidget(field);
     passwordField_ = field;
 

@@ -4,6 +4,7 @@
 #include "info/historial.h"
 #include "info/infopage.h"
 #include "info/monthcalendar.h"
+#include "ui/access.h"
 #include "ui/appbar.h"
 #include "ui/navigator.h"
 #include "ui/style.h"
@@ -83,6 +84,7 @@ Calendario::Calendario(AppContext& context, const QDateTime& now, QWidget* paren
     passwordField_ =
         style::formField(QStringLiteral("Contraseña Trabajador"), style::icon::lock, true);
     passwordField_->setObjectName(QStringLiteral("workerPassword"));
+    passwordField_->setAccessibleName(access::workerPassword);
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setContentsMargins(200, 40, 200, 0);
     fieldRow->addWidget(passwordField_);

@@ -1,12 +1,15 @@
 #include "info/monthcalendar.h"
 
+#include "ui/access.h"
 #include "ui/style.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vt {
@@ -21,14 +24,17 @@ int monthsBetween(QDate from, QDate to)
     return (to.year() - from.year()) * 12 + (to.month() - from.month());
 }
 
-QToolButton* arrow(const QString& glyph, QWidget* parent)
+QToolButton* arrow(const QString& glyph, const QString& name, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setText(glyph);
+    button->setAccessibleName(name);
     button->setFont(style::icons(28));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a tap leaves the focus where it is.
+    button->setFocusPolicy(Qt::TabFocus);
+    access::clickOnEnter(button);
     button->setFixedSize(48, 48);
     button->setStyleSheet(QStringLiteral("QToolButton { color: black; background: transparent;"
                                          " border: none; }"
@@ -47,11 +53,14 @@ MonthCalendar::MonthCalendar(QDate first, QDate last, QDate selected, QDate toda
     , last_(last)
     , selected_(selected)
     , today_(today)
-    , previous_(arrow(QStringLiteral("chevron_left"), this))
-    , next_(arrow(QStringLiteral("chevron_right"), this))
+    , previous_(arrow(QStringLiteral("chevron_left"), access::previousMonth, this))
+    , next_(arrow(QStringLiteral("chevron_right"), access::nextMonth, this))
 {
     pageCount_ = std::max(1, monthsBetween(first_, last_) + 1);
-    setFocusPolicy(Qt::NoFocus);
+    // The days are reached with Tab and chosen with the arrow keys; a tap gives no focus.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(access::calendar);
+    setAccessibleDescription(spokenDate(selected_));
     setFixedHeight(400);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -66,6 +75,7 @@ void MonthCalendar::setSelectedDate(QDate date)
     if (date == selected_)
         return;
     selected_ = date;
+    setAccessibleDescription(spokenDate(selected_));
     update();
 }
 
@@ -262,6 +272,37 @@ void MonthCalendar::mouseReleaseEvent(QMouseEvent* event)
         tapAt(event->position());
     dragging_ = false;
     event->accept();
+}
+
+void MonthCalendar::keyPressEvent(QKeyEvent* event)
+{
+    struct Move {
+        int key;
+        int days;
+        int months;
+    };
+    static constexpr Move moves[] = {{Qt::Key_Left, -1, 0},   {Qt::Key_Right, 1, 0},
+                                     {Qt::Key_Up, -7, 0},     {Qt::Key_Down, 7, 0},
+                                     {Qt::Key_PageUp, 0, -1}, {Qt::Key_PageDown, 0, 1}};
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const auto move = std::find_if(std::begin(moves), std::end(moves),
+                                   [event](const Move& m) { return m.key == event->key(); });
+    if (!plain || move == std::end(moves))
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    const QDate target =
+        std::clamp(selected_.addDays(move->days).addMonths(move->months), first_, last_);
+    if (target == selected_)
+        return;
+    // As a tap on that day: it becomes the selection, and its month is shown.
+    setSelectedDate(target);
+    showPage(monthsBetween(first_, target));
+    emit dayPressed(target);
+}
+
+QString MonthCalendar::spokenDate(QDate date)
+{
+    return QLocale(QLocale::Spanish).toString(date, QLocale::LongFormat);
 }
 
 void MonthCalendar::tapAt(const QPointF& point)

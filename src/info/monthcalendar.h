@@ -13,6 +13,7 @@ namespace vt {
 // completed with the neighbouring months' days in grey. Days between `first` and `last` can be
 // tapped, the others are faint and ignore taps. A horizontal drag moves through the months and
 // stays where it is released; the arrows move by one month and stop at the ends of the range.
+// Tab reaches the arrows and the days; the arrow keys move the selection.
 class MonthCalendar : public QWidget {
     Q_OBJECT
 public:
@@ -69,7 +70,7 @@ public:
     static inline const QColor weekdayColour = QColor::fromRgba(0xFF4F4F4F);
 
 signals:
-    // A tap on a tappable day, after it became the selection.
+    // A tap on a tappable day (or a move there with the keys), after it became the selection.
     void dayPressed(QDate date);
     void pageChanged(QDate month);
 
@@ -79,8 +80,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Left and Right move the selection by a day, Up and Down by a week, Page Up and Page Down
+    // by a month, within the tappable days; each move counts as a tap on the new day.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The selected day as a screen reader says it.
+    static QString spokenDate(QDate date);
     QRectF cellRect(int page, int index) const; // in widget coordinates, pages scrolled
     qreal rowHeight() const;
     void setPosition(qreal pages);

@@ -1,6 +1,7 @@
 #include "info/recordlist.h"
 
 #include "info/wraplabel.h"
+#include "ui/access.h"
 #include "ui/style.h"
 
 #include <QPainter>
@@ -161,6 +162,8 @@ RecordList::RecordList(QWidget* parent)
     : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
+    // A Tab stop: the arrow and page keys scroll the records.
+    setAccessibleName(access::records);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(20);

@@ -7,6 +7,7 @@
 #include "settings/store.h"
 #include "setup/clocktype.h"
 #include "setup/sucursales.h"
+#include "ui/access.h"
 #include "ui/dialogs.h"
 #include "ui/images.h"
 #include "ui/navigator.h"
@@ -85,11 +86,13 @@ Home::Home(AppContext& context, QWidget* parent)
 
     companyField_ = style::formField(QStringLiteral("Id de Empresa"), style::icon::shield, false);
     companyField_->setObjectName(QStringLiteral("companyField"));
+    companyField_->setAccessibleName(access::companyId);
     grid->addWidget(companyField_, 2, 2, 1, 8);
 
     passwordField_ =
         style::formField(QStringLiteral("Contraseña de Administrador"), style::icon::lock, true);
     passwordField_->setObjectName(QStringLiteral("passwordField"));
+    passwordField_->setAccessibleName(access::adminPassword);
     grid->addWidget(passwordField_, 3, 2, 1, 8);
 
     ingresarButton_ = style::colouredButton(QStringLiteral("Ingresar"), design_->buttonColor(),

@@ -5,6 +5,7 @@
 #include "common/routes.h"
 #include "settings/store.h"
 #include "setup/clocktype.h"
+#include "ui/access.h"
 #include "ui/appbar.h"
 #include "ui/navigator.h"
 #include "ui/style.h"
@@ -98,6 +99,7 @@ void Layout_Sucursales::showEntries()
         card->setFont(style::rregular(16));
         card->setCursor(Qt::PointingHandCursor);
         card->setMinimumHeight(56);
+        access::clickOnEnter(card);
         card->setStyleSheet(QStringLiteral(
             "QPushButton { background: white; color: #212121; border: none; border-radius: 4px;"
             " text-align: left; padding: 16px; }"

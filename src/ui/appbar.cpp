@@ -1,6 +1,7 @@
 #include "ui/appbar.h"
 
 #include "settings/diseno.h"
+#include "ui/access.h"
 #include "ui/images.h"
 #include "ui/style.h"
 
@@ -24,6 +25,22 @@ QString glyph(AppBar::Control control)
     }
     return {};
 }
+
+// What a screen reader says for the control: the icon is no word.
+QString spokenName(AppBar::Control control)
+{
+    switch (control) {
+    case AppBar::Control::Menu:
+        return access::menu;
+    case AppBar::Control::Back:
+        return access::back;
+    case AppBar::Control::Close:
+        return access::close;
+    case AppBar::Control::None:
+        break;
+    }
+    return {};
+}
 } // namespace
 
 AppBar::AppBar(ImageLoader* images, QWidget* parent)
@@ -35,6 +52,8 @@ AppBar::AppBar(ImageLoader* images, QWidget* parent)
 {
     setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    access::clickOnEnter(leading_);
+    access::clickOnEnter(trailing_);
     connect(leading_, &QToolButton::clicked, this, &AppBar::leadingClicked);
     connect(trailing_, &QToolButton::clicked, this, &AppBar::trailingClicked);
     connect(logo_, &ImageView::imageChanged, this, [this] { resizeEvent(nullptr); });
@@ -78,6 +97,7 @@ void AppBar::styleButton(QToolButton* button, Control control)
 {
     button->setVisible(control != Control::None);
     button->setText(glyph(control));
+    button->setAccessibleName(spokenName(control));
     button->setFont(style::icons(24));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include "ui/access.h"
 #include "ui/navigator.h"
 #include "ui/style.h"
 
@@ -45,6 +46,7 @@ DialogBox::DialogBox(const QString& title, QWidget* content, const QList<DialogB
             QStringLiteral("QPushButton { color: #1565c0; background: transparent; border: none;"
                            " padding: 8px 12px; }"
                            "QPushButton:pressed { background: rgba(21,101,192,40); }"));
+        access::clickOnEnter(button);
         connect(button, &QPushButton::clicked, this, [onClick = definition.onClick] {
             if (onClick)
                 onClick();

@@ -37,7 +37,8 @@ private:
     QList<QPushButton*> buttons_;
 };
 
-// Opens a dialog route above everything on the stack.
+// Opens a dialog route above everything on the stack. The keyboard focus starts on its first
+// control (the navigator does that for dialogs); Return and Enter click the focused button.
 DialogBox* openDialog(Navigator* navigator, QWidget* content, const QList<DialogButton>& buttons,
                       const QString& title = kDialogTitle);
 

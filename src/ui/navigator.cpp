@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QScrollArea>
 
 namespace vt {
 
@@ -84,22 +85,25 @@ public:
     // below).
     bool focusNextPrevChild(bool next) override
     {
-        QList<QWidget*> chain;
-        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-            if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
-                (w->focusPolicy() & Qt::TabFocus))
-                chain.append(w);
+        if (QWidget* target = neighbour(next)) {
+            target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            // A control in a scrolling page is scrolled into view.
+            for (QWidget* w = target->parentWidget(); w && w != this; w = w->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(w))
+                    area->ensureWidgetVisible(target);
+            }
         }
-        if (chain.isEmpty())
-            return true;
-        const qsizetype current = chain.indexOf(QApplication::focusWidget());
-        qsizetype target;
-        if (current < 0)
-            target = next ? 0 : chain.size() - 1;
-        else
-            target = (current + (next ? 1 : chain.size() - 1)) % chain.size();
-        chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
+    }
+
+    // Gives the focus to the first control of the route, as opening it would (no Tab is shown);
+    // false when it has none.
+    bool focusFirst()
+    {
+        QWidget* target = neighbour(true);
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
+        return target;
     }
 
 protected:
@@ -125,6 +129,26 @@ protected:
     }
 
 private:
+    // The control of this route that Tab (next) or Backtab moves the focus to, if any.
+    QWidget* neighbour(bool next) const
+    {
+        QList<QWidget*> chain;
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus))
+                chain.append(w);
+        }
+        if (chain.isEmpty())
+            return nullptr;
+        const qsizetype current = chain.indexOf(QApplication::focusWidget());
+        qsizetype target;
+        if (current < 0)
+            target = next ? 0 : chain.size() - 1;
+        else
+            target = (current + (next ? 1 : chain.size() - 1)) % chain.size();
+        return chain[target];
+    }
+
     Navigator* navigator_;
     QPointer<QWidget> screen_;
     RouteKind kind_;
@@ -263,8 +287,12 @@ void Navigator::restack()
         host->setVisible(i >= firstVisible);
         if (isTop) {
             host->raise();
-            if (!QApplication::focusWidget() || !host->isAncestorOf(QApplication::focusWidget()))
-                host->setFocus();
+            // A dialog starts on its first control (a message on "Aceptar", so that Return
+            // acknowledges it); any other route on nothing.
+            if (!QApplication::focusWidget() || !host->isAncestorOf(QApplication::focusWidget())) {
+                if (routes_[i].kind != RouteKind::Dialog || !host->focusFirst())
+                    host->setFocus();
+            }
         }
     }
     emit changed();
@@ -284,6 +312,13 @@ QWidget* Navigator::top() const
 QString Navigator::topName() const
 {
     return routes_.isEmpty() ? QString() : routes_.last().name;
+}
+
+bool Navigator::focusTopRoute(bool next)
+{
+    if (routes_.isEmpty())
+        return false;
+    return routes_.last().host->focusNextPrevChild(next);
 }
 
 RouteKind Navigator::topKind() const

@@ -12,7 +12,8 @@ namespace vt {
 enum class RouteKind {
     Page,             // opaque, covers the window
     FullscreenDialog, // opaque; its app bar carries a close control instead of a back arrow
-    Dialog,      // drawn over the routes below behind a dim barrier; the barrier does not close it
+    Dialog,      // drawn over the routes below behind a dim barrier; the barrier does not close it;
+                 // the keyboard focus goes to its first control whenever it is on top
     StartDrawer, // slides in from the left over a scrim; a click on the scrim is a back
     EndDrawer,   // the same from the right
 };
@@ -59,6 +60,9 @@ public:
     QList<QWidget*> screens() const;
     QStringList names() const;
     bool contains(const QWidget* screen) const;
+    // Moves the keyboard focus to the first (next) or last control of the top route, as Tab and
+    // Backtab do inside it; false when there is no route.
+    bool focusTopRoute(bool next);
     // The route name of the last named move, whether or not a screen was opened for it.
     QString lastRequestedRoute() const { return lastRequested_; }
 

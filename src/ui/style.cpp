@@ -1,5 +1,7 @@
 #include "ui/style.h"
 
+#include "ui/access.h"
+
 #include <QAction>
 #include <QDebug>
 #include <QFontDatabase>
@@ -143,6 +145,9 @@ QScrollArea* verticalScroll(QWidget* content, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own: Tab goes to the controls in it (the navigator scrolls the one it
+    // focuses into view).
+    scroll->setFocusPolicy(Qt::NoFocus);
     if (content)
         scroll->setWidget(content);
     return scroll;
@@ -170,6 +175,7 @@ QPushButton* colouredButton(const QString& text, const QColor& background, const
     auto* button = new QPushButton(text, parent);
     button->setFont(rregular(pixelSize));
     button->setCursor(Qt::PointingHandCursor);
+    access::clickOnEnter(button);
     setButtonColours(button, background, textColour);
     return button;
 }

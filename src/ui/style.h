@@ -73,13 +73,14 @@ QLineEdit* formField(const QString& hint, const QString& iconName, bool obscured
 QLabel* band(const QString& text, const QColor& background, const QColor& textColour,
              QWidget* parent = nullptr);
 
-// A frameless area that scrolls `content` vertically, never horizontally.
+// A frameless area that scrolls `content` vertically, never horizontally. It takes no keyboard
+// focus itself.
 QScrollArea* verticalScroll(QWidget* content, QWidget* parent = nullptr);
 
 // Gives a grid twelve equal columns with no gap between them.
 void twelveColumns(QGridLayout* grid);
 
-// A flat material-like button with fixed colours.
+// A flat material-like button with fixed colours; Return and Enter click it while focused.
 QPushButton* colouredButton(const QString& text, const QColor& background, const QColor& textColour,
                             int pixelSize = 16, QWidget* parent = nullptr);
 void setButtonColours(QPushButton* button, const QColor& background, const QColor& textColour);
