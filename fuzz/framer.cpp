@@ -41,9 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(!whole.inHeaders() || whole.inRequest());
     FUZZ_CHECK((RequestFramer::status(verdict) == 0) == (verdict == RequestFramer::Verdict::Fine));
 
+    // Fed a byte at a time, which also tells where the last request ended.
     RequestFramer byByte(limits());
-    for (qsizetype i = 0; i < input.size(); ++i)
+    qsizetype lastEnd = 0;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        const qint64 before = byByte.completed();
         byByte.feed(input.sliced(i, 1));
+        if (byByte.completed() != before)
+            lastEnd = i + 1;
+    }
     FUZZ_CHECK(sameState(byByte, whole));
 
     RequestFramer inPieces(limits());
@@ -51,10 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         inPieces.feed(input.sliced(i, std::min(piece, input.size() - i)));
     FUZZ_CHECK(sameState(inPieces, whole));
 
-    // Once refused, it takes nothing more.
+    // Once refused, it takes nothing more; right after a request, a whole request is one more
+    // (blanks before a request count towards its header limit, so not after those).
+    const QByteArrayView request("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    const qint64 offset = whole.offset();
+    const qint64 completed = whole.completed();
     if (verdict != RequestFramer::Verdict::Fine) {
-        const qint64 offset = whole.offset();
-        FUZZ_CHECK(whole.feed("GET / HTTP/1.1\r\n\r\n") == verdict && whole.offset() == offset);
+        FUZZ_CHECK(whole.feed(request) == verdict && whole.offset() == offset);
+    } else if (lastEnd == input.size()) {
+        FUZZ_CHECK(whole.feed(request) == RequestFramer::Verdict::Fine);
+        FUZZ_CHECK(whole.completed() == completed + 1 && !whole.inRequest());
+        FUZZ_CHECK(whole.offset() == offset + request.size());
     }
     return 0;
 }

@@ -18,9 +18,10 @@ QByteArray quoted(const QString& text)
     return out + '"';
 }
 
-// The parts written as a client writes them, CRLF line breaks; nothing when a header line
-// would be over the parser's limit.
-std::optional<QByteArray> written(const QByteArray& boundary, const QList<MultipartPart>& parts)
+// The parts written as a client writes them, with CRLF or bare LF line breaks; nothing when a
+// header line would be over the parser's limit.
+std::optional<QByteArray> written(const QByteArray& boundary, const QList<MultipartPart>& parts,
+                                  const QByteArray& lineBreak = "\r\n")
 {
     QByteArray body;
     for (const MultipartPart& part : parts) {
@@ -29,12 +30,12 @@ std::optional<QByteArray> written(const QByteArray& boundary, const QList<Multip
             disposition += "; filename=" + quoted(*part.fileName);
         if (disposition.size() > 8192 || part.contentType.size() > 8000)
             return std::nullopt;
-        body += "--" + boundary + "\r\n" + disposition + "\r\n";
+        body += "--" + boundary + lineBreak + disposition + lineBreak;
         if (!part.contentType.isEmpty())
-            body += "Content-Type: " + part.contentType + "\r\n";
-        body += "\r\n" + part.data + "\r\n";
+            body += "Content-Type: " + part.contentType + lineBreak;
+        body += lineBreak + part.data + lineBreak;
     }
-    return body + "--" + boundary + "--\r\n";
+    return body + "--" + boundary + "--" + lineBreak;
 }
 
 bool sameParts(const QList<MultipartPart>& a, const QList<MultipartPart>& b)
@@ -70,6 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(part.contentType == part.contentType.trimmed());
     }
     if (const auto body = written(*boundary, result.parts)) {
+        const MultipartParseResult again = parseMultipartBody(*boundary, *body);
+        FUZZ_CHECK(again.ok() && sameParts(again.parts, result.parts));
+    }
+    // With bare LF line breaks too, unless a part's data ends with CR (which would then end
+    // the line).
+    const bool endsWithCr =
+        std::any_of(result.parts.begin(), result.parts.end(), [](const MultipartPart& part) {
+            return part.data.endsWith('\r') || part.contentType.endsWith('\r');
+        });
+    if (const auto body = written(*boundary, result.parts, "\n"); body && !endsWithCr) {
         const MultipartParseResult again = parseMultipartBody(*boundary, *body);
         FUZZ_CHECK(again.ok() && sameParts(again.parts, result.parts));
     }
