@@ -13,7 +13,6 @@
 #include "ui/appbar.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -98,11 +97,9 @@ struct Driver {
     // nothing is shown yet).
     std::function<QString(Scene&)> shown = [](Scene& s) { return s.terminal().topMessage(); };
     std::function<Expect(Fault, Scene&)> expect;
-    // After the message was read: the checks of the screen behind it, then the way back to the
-    // point where trigger() sends the request again.
-    std::function<void(Scene&)> afterwards = [](Scene& s) {
-        QVERIFY(s.terminal().clickDialogButton(QStringLiteral("Aceptar")));
-    };
+    // Once the outcome was read: the message closed, the checks of the screen behind it, then
+    // the way back to the point where trigger() sends the request again.
+    std::function<void(Scene&)> afterwards;
     // An ordinary answer for the next try, and what it shows.
     Behaviour next = Behaviour::reply(kTryAgain.toUtf8());
     QString nextShown = kTryAgain;
@@ -151,6 +148,7 @@ QString clientDescription(Fault fault, const Scene& scene, const QString& script
     case Fault::Refused:
         return QStringLiteral("Connection refused");
     case Fault::Garbage:
+        // No status line: the connection is dropped, and the request is not sent twice.
         return QStringLiteral("Connection closed");
     case Fault::Status500:
         return QStringLiteral("Error transferring %1 - server replied: Internal Server Error")
@@ -471,6 +469,18 @@ Driver datosPerfil()
     return d;
 }
 
+// Sends a request that is never answered through the terminal's client and waits for its
+// time-out: a request sent before it with a time limit has ended by then.
+bool outlastsTimeLimit(Scene& s)
+{
+    const QString sentinel = QStringLiteral("sentinel.php");
+    s.server.on(sentinel, Behaviour::never());
+    auto timedOut = std::make_shared<bool>(false);
+    s.terminal().context().service->post(
+        sentinel, {}, &s.server, [timedOut](const QString& text) { *timedOut = text == kTimeout; });
+    return QTest::qWaitFor([timedOut] { return *timedOut; }, 60000);
+}
+
 // The faulty behaviour of the script under test.
 Behaviour faulty(Fault fault, const Driver& driver, std::chrono::milliseconds timeout)
 {
@@ -566,7 +576,6 @@ void TestFaults::run(const Driver& driver)
     s.server.on(driver.script, faulty(fault, driver, timings.requestTimeout));
     s.rig = std::make_unique<Rig>(s.server.baseUrl(), QMap<QString, QString>{}, 1, timings,
                                   driver.route);
-    s.rig->route = driver.route;
     QVERIFY(driver.open(s));
     QVERIFY(!s.overlay()->isShown());
 
@@ -592,16 +601,16 @@ void TestFaults::run(const Driver& driver)
     const Expect expected = driver.expect(fault, s);
 
     if (expected.stays) {
-        // No time limit: the request waits well past the time-out of the other requests, and
-        // the screen with it.
+        // No time limit: a request sent later with the time limit times out, and this one still
+        // waits, the screen with it.
         QTRY_COMPARE(s.server.requestsFor(driver.script).size(), requestsBefore + 1);
-        QTest::qWait(int(timings.requestTimeout.count()) * 3);
+        QVERIFY(outlastsTimeLimit(s));
         QCOMPARE(driver.shown(s), QString());
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!driver.shown(s).isEmpty(), 60000);
         const QString shown = driver.shown(s);
         QVERIFY2(shown == expected.text, qPrintable(shown.left(200)));
-        if (fault == Fault::AnswersLate && aboutTimeout && expected.text == kTimeout) {
+        if (fault == Fault::AnswersLate && expected.text == kTimeout) {
             // The accepting answer comes after all and changes nothing.
             QVERIFY(dropped.count() > 0 || dropped.wait(30000));
             QCoreApplication::processEvents();
