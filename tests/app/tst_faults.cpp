@@ -161,10 +161,23 @@ QString clientDescription(Fault fault, const Scene& scene, const QString& script
 const QString kWorkerName = QStringLiteral("Ana Pérez");
 const QString kStoredEntrada = QStringLiteral("Tu Entrada se registró correctamente");
 
+// The side menu of the clock-in screen, opened with its app bar's button once the screen is
+// ready; nullptr when that fails.
 Menu* openMenu(Scene& s)
 {
+    if (!s.rig->openReady())
+        return nullptr;
     QTest::mouseClick(s.rig->screen->appBar()->leadingButton(), Qt::LeftButton);
     return s.terminal().top<Menu>();
+}
+
+// A registration of an arrival up to its confirmation question.
+bool openConfirmation(Scene& s)
+{
+    if (!s.rig->waitReady())
+        return false;
+    s.rig->press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+    return s.rig->waitForConfirmation();
 }
 
 // Sign-in on "/home".
@@ -203,8 +216,6 @@ Driver salir()
     Driver d;
     d.script = QStringLiteral("salir.php");
     d.open = [](Scene& s) {
-        if (!s.rig->openReady())
-            return false;
         Menu* menu = openMenu(s);
         if (!menu)
             return false;
@@ -267,10 +278,8 @@ Driver subirMedia(const QString& route)
         s.answer(kNotice, Behaviour::reply(noticeJson("0"), "application/json; charset=UTF-8"));
     };
     d.open = [](Scene& s) {
-        if (!s.rig->openReady())
-            return false;
-        s.rig->press(QStringLiteral("Entrada"), QStringLiteral("1234"));
-        return s.rig->waitForConfirmation();
+        s.rig->open();
+        return openConfirmation(s);
     };
     d.trigger = [](Scene& s) {
         QVERIFY(s.terminal().clickDialogButton(QStringLiteral("Aceptar")));
@@ -307,9 +316,7 @@ Driver subirMedia(const QString& route)
             QVERIFY(s.terminal().clickDialogButton(QStringLiteral("Aceptar")));
         QCOMPARE(s.rig->nav()->top(), s.rig->screen.data());
         QTRY_VERIFY(!s.rig->screen->registrationUnderWay());
-        QVERIFY(s.rig->waitReady());
-        s.rig->press(QStringLiteral("Entrada"), QStringLiteral("1234"));
-        QVERIFY(s.rig->waitForConfirmation());
+        QVERIFY(openConfirmation(s));
     };
     return d;
 }
@@ -325,10 +332,8 @@ Driver avisero()
         s.answer(kUpload, Behaviour::reply("1"));
     };
     d.open = [](Scene& s) {
-        if (!s.rig->openReady())
-            return false;
-        s.rig->press(QStringLiteral("Entrada"), QStringLiteral("1234"));
-        return s.rig->waitForConfirmation();
+        s.rig->open();
+        return openConfirmation(s);
     };
     d.trigger = [](Scene& s) {
         QVERIFY(s.terminal().clickDialogButton(QStringLiteral("Aceptar")));
@@ -358,9 +363,7 @@ Driver avisero()
         QCOMPARE(s.rig->nav()->top(), s.rig->screen.data());
         QVERIFY(s.rig->screen->passwordField()->text().isEmpty());
         QTRY_VERIFY(!s.rig->screen->registrationUnderWay());
-        QVERIFY(s.rig->waitReady());
-        s.rig->press(QStringLiteral("Entrada"), QStringLiteral("1234"));
-        QVERIFY(s.rig->waitForConfirmation());
+        QVERIFY(openConfirmation(s));
     };
     d.next = Behaviour::reply(noticeJson("1"), "application/json; charset=UTF-8");
     d.shown = [](Scene& s) {
@@ -386,8 +389,6 @@ Driver registros()
     Driver d;
     d.script = QStringLiteral("registros.php");
     d.open = [](Scene& s) {
-        if (!s.rig->openReady())
-            return false;
         Menu* menu = openMenu(s);
         if (!menu)
             return false;
