@@ -90,9 +90,23 @@ DialogBox* openDialog(Navigator* navigator, QWidget* content, const QList<Dialog
     return dialog;
 }
 
+namespace {
+// Laying out a text of some megabytes (a broken service's reply) would keep the window frozen
+// for minutes; nobody reads that far in a dialog anyway.
+QString shownMessage(const QString& text)
+{
+    if (text.size() <= kMaxMessageLength)
+        return text;
+    qsizetype length = kMaxMessageLength;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length) + QStringLiteral("…");
+}
+} // namespace
+
 DialogBox* showMessage(Navigator* navigator, const QString& text, std::function<void()> afterClose)
 {
-    auto* label = new QLabel(text);
+    auto* label = new QLabel(shownMessage(text));
     label->setObjectName(QStringLiteral("messageText"));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);

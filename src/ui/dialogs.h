@@ -42,8 +42,11 @@ private:
 DialogBox* openDialog(Navigator* navigator, QWidget* content, const QList<DialogButton>& buttons,
                       const QString& title = kDialogTitle);
 
-// The message dialog: title "Velmora Team", the text (scrollable when long) and one "Aceptar"
-// that closes it and then runs `afterClose`.
+// The most characters a message dialog shows: a longer text is cut there and ends in "…".
+inline constexpr qsizetype kMaxMessageLength = 10000;
+
+// The message dialog: title "Velmora Team", the text (scrollable when long; cut after
+// kMaxMessageLength characters) and one "Aceptar" that closes it and then runs `afterClose`.
 DialogBox* showMessage(Navigator* navigator, const QString& text,
                        std::function<void()> afterClose = {});
 

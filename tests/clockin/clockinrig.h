@@ -89,6 +89,12 @@ struct Rig {
     bool openReady()
     {
         open();
+        return waitReady();
+    }
+
+    // Waits until the open screen can take a registration (again).
+    bool waitReady() const
+    {
         if (!screen)
             return false;
         return QTest::qWaitFor([this] {

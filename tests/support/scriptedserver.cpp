@@ -256,6 +256,20 @@ Behaviour Behaviour::hangUp()
     return behaviour;
 }
 
+Behaviour Behaviour::garbage(QByteArray bytes)
+{
+    Behaviour behaviour;
+    behaviour.body = std::move(bytes);
+    behaviour.notHttp = true;
+    return behaviour;
+}
+
+Behaviour Behaviour::delayed(int delayMs, Behaviour behaviour)
+{
+    behaviour.delayMs = delayMs;
+    return behaviour;
+}
+
 QByteArray ReceivedRequest::header(const QByteArray& name) const
 {
     return findHeader(headers, name);
@@ -317,12 +331,25 @@ ScriptedServer::~ScriptedServer()
 
 bool ScriptedServer::listen()
 {
-    return server_->isListening() || server_->listen(QHostAddress::LocalHost, 0);
+    if (!server_->isListening() && !server_->listen(QHostAddress::LocalHost, 0))
+        return false;
+    port_ = server_->serverPort();
+    return true;
+}
+
+void ScriptedServer::stopListening()
+{
+    server_->close();
+}
+
+bool ScriptedServer::resumeListening()
+{
+    return server_->isListening() || server_->listen(QHostAddress::LocalHost, port_);
 }
 
 quint16 ScriptedServer::port() const
 {
-    return server_->serverPort();
+    return port_;
 }
 
 QUrl ScriptedServer::baseUrl() const
@@ -528,9 +555,13 @@ void ScriptedServer::answer(QTcpSocket* socket, const ReceivedRequest& request,
     if (behaviour.delayMs > 0 || behaviour.dribbleMs > 0) {
         connection.busy = true;
         const QString path = request.path;
-        QTimer::singleShot(behaviour.delayMs, socket, [this, socket, path, behaviour] {
-            writeReply(socket, path, behaviour);
-        });
+        QTimer::singleShot(behaviour.delayMs, this,
+                           [this, guard = QPointer<QTcpSocket>(socket), path, behaviour] {
+                               if (!guard || !connections_.contains(guard))
+                                   emit replyDropped(path);
+                               else
+                                   writeReply(guard, path, behaviour);
+                           });
         return;
     }
     writeReply(socket, request.path, behaviour);
@@ -540,6 +571,13 @@ void ScriptedServer::writeReply(QTcpSocket* socket, const QString& path, const B
 {
     if (!connections_.contains(socket))
         return; // dropped meanwhile
+    if (behaviour.notHttp) {
+        socket->write(behaviour.body);
+        ++answered_;
+        connections_[socket].busy = false;
+        emit replied(path, 0);
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(behaviour.status) + ' ' +
                       reasonPhrase(behaviour.status) + "\r\n";
     head += "Content-Length: " + QByteArray::number(behaviour.body.size()) + "\r\n";
@@ -547,13 +585,24 @@ void ScriptedServer::writeReply(QTcpSocket* socket, const QString& path, const B
         head += "Content-Type: " + behaviour.contentType + "\r\n";
     for (const auto& [name, value] : behaviour.headers)
         head += name + ": " + value + "\r\n";
-    head += "Connection: keep-alive\r\n\r\n";
+    head +=
+        behaviour.closeAfterReply ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
 
-    auto finish = [this, socket, path, status = behaviour.status] {
+    auto finish = [this, socket, path, status = behaviour.status,
+                   close = behaviour.closeAfterReply] {
         ++answered_;
         auto it = connections_.find(socket);
         if (it != connections_.end())
             it->busy = false;
+        if (close && it != connections_.end()) {
+            // Closed once the reply has gone out: deleting the socket earlier would drop it.
+            connections_.erase(it);
+            socket->disconnect(this);
+            connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+            socket->disconnectFromHost();
+            emit replied(path, status);
+            return;
+        }
         emit replied(path, status);
         process(socket);
     };

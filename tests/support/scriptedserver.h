@@ -22,6 +22,8 @@ struct Behaviour {
     bool neverAnswer = false;        // keep the connection open and say nothing
     bool closeWithoutAnswer = false; // close the connection once the request is read
     int dribbleMs = 0;               // > 0: headers at once, then one body byte every dribbleMs
+    bool notHttp = false;            // write the body alone: no status line, no headers
+    bool closeAfterReply = false;    // "Connection: close", and the connection closed after it
     QList<QPair<QByteArray, QByteArray>> headers; // extra response headers
 
     // A 200 reply with the given body and Content-Type.
@@ -31,6 +33,10 @@ struct Behaviour {
     static Behaviour never();
     // Reads the whole request and closes the connection without a word.
     static Behaviour hangUp();
+    // Answers with bytes that are no HTTP reply at all.
+    static Behaviour garbage(QByteArray bytes);
+    // `behaviour`, started `delayMs` after the request was read.
+    static Behaviour delayed(int delayMs, Behaviour behaviour);
 };
 
 struct ReceivedPart {
@@ -70,6 +76,11 @@ public:
     ~ScriptedServer() override;
 
     bool listen(); // 127.0.0.1, a free port
+    // Stops taking connections: new ones are refused (nobody listens on the port any more);
+    // those already open stay.
+    void stopListening();
+    // Listens again on the port of listen().
+    bool resumeListening();
     quint16 port() const;
     QUrl baseUrl() const; // "http://127.0.0.1:<port>"
 
@@ -100,6 +111,8 @@ signals:
     void replied(const QString& path, int status);
     // The client closed a connection (not emitted for connections the server drops itself).
     void connectionClosed();
+    // A delayed reply was due, but the client had closed its connection meanwhile.
+    void replyDropped(const QString& path);
 
 private:
     struct Connection {
@@ -123,6 +136,7 @@ private:
     QList<ReceivedRequest> requests_;
     int answered_ = 0;
     int accepted_ = 0;
+    quint16 port_ = 0;
 };
 
 } // namespace vt::testing

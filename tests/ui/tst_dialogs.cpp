@@ -66,6 +66,8 @@ private slots:
     void textFitsInsideWindow_data();
     void textFitsInsideWindow();
     void stackedMessagesCloseOneAtATime();
+    void veryLongTextIsCut_data();
+    void veryLongTextIsCut();
 
 private:
     std::unique_ptr<MainWindow> window_;
@@ -192,6 +194,33 @@ void TestDialogs::textFitsInsideWindow()
         QCOMPARE(bar->value() + area->viewport()->height(), label->height());
     }
     QVERIFY(area->horizontalScrollBar()->maximum() == 0);
+}
+
+void TestDialogs::veryLongTextIsCut_data()
+{
+    const qsizetype limit = vt::kMaxMessageLength;
+    const QString a(limit - 1, QLatin1Char('a'));
+    const QString emoji = QStringLiteral("\U0001F600"); // two UTF-16 units
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("at the limit") << a + "b" << a + "b";
+    QTest::newRow("one more") << a + "bc" << a + "b…";
+    QTest::newRow("a pair across the limit") << a + emoji + "c" << a + "…";
+    QTest::newRow("a pair before the limit")
+        << a.left(limit - 2) + emoji + "cd" << a.left(limit - 2) + emoji + "…";
+    QTest::newRow("10 MB") << QString(10 * 1024 * 1024, QLatin1Char('x'))
+                           << QString(limit, QLatin1Char('x')) + "…";
+}
+
+// A broken service may answer megabytes: the dialog shows the beginning and stays usable.
+void TestDialogs::veryLongTextIsCut()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    DialogBox* dialog = vt::showMessage(nav(), text);
+    QCOMPARE(vt::messageText(dialog), shown);
+    clickButton(window_.get(), dialog->button(QStringLiteral("Aceptar")));
+    QVERIFY(!nav()->contains(dialog));
 }
 
 void TestDialogs::stackedMessagesCloseOneAtATime()
