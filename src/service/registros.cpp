@@ -43,9 +43,14 @@ std::optional<Registro> readRegistro(const QJsonObject& object, QString* why)
     };
     for (const Key& key : keys) {
         const QJsonValue value = object.value(key.name);
+        const bool colour = key.field == &Registro::colre || key.field == &Registro::coldif;
+        // A text other than the colours may be missing or null: its field holds nothing.
+        if (!colour && (value.isUndefined() || value.isNull()))
+            continue;
         if (!value.isString()) {
             *why = QStringLiteral("\"%1\" is %2")
                        .arg(key.name, value.isUndefined() ? QStringLiteral("missing")
+                                      : value.isNull()    ? QStringLiteral("null")
                                                           : QStringLiteral("not a text"));
             return std::nullopt;
         }

@@ -23,9 +23,9 @@ struct Registro {
     QString sucursal;
     QString direccion;
 
-    // The nine keys must be texts and both colours hexadecimal ("#" removed); "id" may be
-    // missing, null or a text and is not kept; other keys are ignored. Nothing when the object
-    // does not follow these rules.
+    // The two colours must be hexadecimal texts ("#" removed); each of the seven other keys a
+    // text, or missing or null for an empty field; "id" may be missing, null or a text and is
+    // not kept; other keys are ignored. Nothing when the object does not follow these rules.
     static std::optional<Registro> fromJson(const QJsonObject& object);
 
     // "0xff" + the colour text read as the low 32 bits of a hexadecimal number.

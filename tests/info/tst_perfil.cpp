@@ -155,7 +155,26 @@ void TestPerfil::page()
     QTRY_VERIFY(!screen->isLoading());
     QTRY_VERIFY(screen->photo()->hasImage());
     QWidget* content = screen->page()->widget();
-    QTRY_COMPARE(content->width(), screen->page()->viewport()->width());
+    // The photo: columns 5 to 8, inside them the middle ten twelfths, as high as 4/3 of its
+    // width. Waited for: the layout settles after the image has arrived (and the page's scroll
+    // bar has come or gone).
+    const auto photoRect = [&] {
+        return QRect(screen->photo()->mapTo(content, QPoint()), screen->photo()->size());
+    };
+    const auto photoPlaced = [&] {
+        const double column = content->width() / 12.0;
+        const QRect photo = photoRect();
+        return content->width() == screen->page()->viewport()->width() &&
+               qAbs(photo.left() - (4 * column + 4 * column / 12)) <= 2 &&
+               qAbs(photo.width() - 4 * column * 10 / 12) <= 2 &&
+               qAbs(photo.height() - photo.width() * 4 / 3) <= 2;
+    };
+    QTRY_VERIFY2(photoPlaced(), qPrintable(QStringLiteral("photo at %1,%2 %3 x %4 in %5")
+                                               .arg(photoRect().left())
+                                               .arg(photoRect().top())
+                                               .arg(photoRect().width())
+                                               .arg(photoRect().height())
+                                               .arg(content->width())));
     const int width = content->width();
 
     QLabel* title = screen->titleBar();
@@ -167,15 +186,9 @@ void TestPerfil::page()
     QCOMPARE(pixelAt(title, QPoint(3, 3)), QColor::fromRgba(0xFFE6E6E6));
     QVERIFY(title->styleSheet().contains("rgba(2,51,94,255)"));
 
-    // The photo: columns 5 to 8, inside them the middle ten twelfths, 30 below the title.
-    const QRect photo(screen->photo()->mapTo(content, QPoint()), screen->photo()->size());
-    const double column = width / 12.0;
-    QVERIFY2(qAbs(photo.left() - (4 * column + 4 * column / 12)) <= 2,
-             qPrintable(QString::number(photo.left())));
-    QVERIFY2(qAbs(photo.width() - 4 * column * 10 / 12) <= 2,
-             qPrintable(QString::number(photo.width())));
+    // The photo 30 below the title.
+    const QRect photo = photoRect();
     QCOMPARE(photo.top(), title->height() + 30);
-    QVERIFY(qAbs(photo.height() - photo.width() * 4 / 3) <= 2);
     QCOMPARE(pixelAt(screen->photo(), screen->photo()->rect().center()), QColor(200, 30, 30));
 
     // The name: centred, size 20, 30 below the photo, 20 from each side.

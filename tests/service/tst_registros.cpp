@@ -84,6 +84,16 @@ void TestRegistros::parse_data()
                                  << Kind::Records
                                  << QList<Registro>{{"", "2024-03-07", "00A000", "Entrada", "",
                                                      "C00000", "-00:00:48", "Sucursal Centro", ""}};
+    // Any text but the two colours may be missing or null: the field holds nothing.
+    QTest::newRow("a null text")
+        << text({record("Ana", {{"sucursal", QVariant::fromValue(nullptr)}})}) << Kind::Records
+        << QList<Registro>{{"Ana", "2024-03-07", "00A000", "Entrada", "08:59:12", "C00000",
+                            "-00:00:48", "", "Av. Siempre Viva 742"}};
+    QTest::newRow("missing texts")
+        << text({record("Ana", {{"direccion", none}, {"nombre", none}, {"hora", none}})})
+        << Kind::Records
+        << QList<Registro>{{"", "2024-03-07", "00A000", "Entrada", "", "C00000", "-00:00:48",
+                            "Sucursal Centro", ""}};
     QTest::newRow("texts kept as they are")
         << text({record("  A & B <b>x</b> ", {{"sucursal", "Peñón\tNorte"}})}) << Kind::Records
         << QList<Registro>{{"  A & B <b>x</b> ", "2024-03-07", "00A000", "Entrada", "08:59:12",
@@ -102,13 +112,11 @@ void TestRegistros::parse_data()
         << text({record("Ana"), "texto"}) << Kind::Failed << QList<Registro>{};
     QTest::newRow("a number where a text belongs")
         << text({record("Ana", {{"hora", 859}})}) << Kind::Failed << QList<Registro>{};
-    QTest::newRow("a null text") << text({record("Ana",
-                                                 {{"sucursal", QVariant::fromValue(nullptr)}})})
-                                 << Kind::Failed << QList<Registro>{};
-    QTest::newRow("a missing text")
-        << text({record("Ana", {{"direccion", none}})}) << Kind::Failed << QList<Registro>{};
     QTest::newRow("a missing colour")
         << text({record("Ana", {{"colre", none}})}) << Kind::Failed << QList<Registro>{};
+    QTest::newRow("a null colour")
+        << text({record("Ana", {{"coldif", QVariant::fromValue(nullptr)}})}) << Kind::Failed
+        << QList<Registro>{};
     QTest::newRow("a numeric id") << text({record("Ana", {{"id", 9}})}) << Kind::Failed
                                   << QList<Registro>{};
     QTest::newRow("a colour that is not hexadecimal")
