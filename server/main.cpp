@@ -124,18 +124,6 @@ int main(int argc, char* argv[])
     if (address.isNull())
         return fail(QStringLiteral("invalid listen address %1").arg(parser.value(listenOption)));
 
-    vtserver::Database db;
-    QString error;
-    if (!db.open(parser.value(dataOption), &error))
-        return fail(error);
-
-    std::optional<vtserver::DemoSeed> seed;
-    if (parser.isSet(seedOption) && db.isEmpty()) {
-        seed = vtserver::seedDemo(db, QDate::currentDate(), &error);
-        if (!seed)
-            return fail(QStringLiteral("cannot seed the demo data: ") + error);
-    }
-
     bool backOffOk = false;
     const qint64 backOff = parser.value(backOffOption).toLongLong(&backOffOk);
     if (!backOffOk || backOff < 0 || backOff > 60'000)
@@ -146,6 +134,11 @@ int main(int argc, char* argv[])
     if (!idleOk || idle < 50 || idle > 3'600'000)
         return fail(QStringLiteral("invalid idle time-out %1").arg(parser.value(idleOption)));
 
+    vtserver::Database db;
+    QString error;
+    if (!db.open(parser.value(dataOption), &error))
+        return fail(error);
+
     vtserver::ServiceOptions options;
     options.latin1 = parser.isSet(latin1Option);
     options.backOffMs = backOff;
@@ -155,6 +148,16 @@ int main(int argc, char* argv[])
     const quint16 bound = service.listen(address, quint16(port));
     if (bound == 0)
         return fail(QStringLiteral("cannot listen on %1:%2").arg(address.toString()).arg(port));
+
+    // Seeded only once every option has been accepted and the port is ours: a start that fails
+    // leaves an empty store, and the next good start seeds it and prints its sign-in. No request
+    // is read before the event loop runs.
+    std::optional<vtserver::DemoSeed> seed;
+    if (parser.isSet(seedOption) && db.isEmpty()) {
+        seed = vtserver::seedDemo(db, QDate::currentDate(), &error);
+        if (!seed)
+            return fail(QStringLiteral("cannot seed the demo data: ") + error);
+    }
 
     // The demo lines come first, so that a reader that waits for LISTENING has them all.
     if (seed) {

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -82,6 +83,8 @@ private slots:
     void registrosOfToday();
     void seededHistory_data();
     void seededHistory();
+    void failedStartSeedsNothing_data();
+    void failedStartSeedsNothing();
 
     void latin1Switch();
     void passwordsNeverPrinted();
@@ -1093,6 +1096,36 @@ void ServerHttp::seededHistory()
 }
 
 // ---------------------------------------------------------------------------------------------
+
+void ServerHttp::failedStartSeedsNothing_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::newRow("port in use") << "port";
+    QTest::newRow("bad option after the port") << "idle";
+}
+
+// A start that fails (a port already taken, a bad option) leaves the data folder unseeded: the
+// next start that succeeds seeds it and prints the demo sign-in.
+void ServerHttp::failedStartSeedsNothing()
+{
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost));
+    {
+        ServiceProcess failing(dir.path());
+        const QStringList args = why == QLatin1String("port")
+                                     ? QStringList{"--port", QString::number(taken.serverPort())}
+                                     : QStringList{"--idle-timeout", "1"};
+        QVERIFY(!failing.start(args));
+        QVERIFY(failing.startupLines().filter(QStringLiteral("DEMO ")).isEmpty());
+    }
+    ServiceProcess service(dir.path());
+    QVERIFY(service.start());
+    QVERIFY(!service.demo(QStringLiteral("company.admin")).isEmpty());
+    QVERIFY(!service.demo(QStringLiteral("company.id")).isEmpty());
+}
 
 void ServerHttp::latin1Switch()
 {
