@@ -148,8 +148,10 @@ void ServerGuard::refusedBeforeTheEnd()
         socket.write(part);
         QVERIFY(socket.waitForBytesWritten(kWaitMs));
     }
-    // Up to 40 MB: well over any limit.
-    constexpr int pieces = 40 * 1024 * 1024 / (64 * 1024);
+    // Up to 40 MB, whatever the size of a piece: well over any limit, and more than the
+    // connection's buffers can take before the service has read and refused the request, however
+    // late the service gets to run.
+    const int pieces = int(40 * 1024 * 1024 / piece.size());
     int sent = 0;
     const HttpReply reply = sendUntilAnswered(socket, {}, piece, pieces, &sent);
     QCOMPARE(reply.status, status);
