@@ -494,8 +494,11 @@ Behaviour faulty(Fault fault, const Driver& driver, std::chrono::milliseconds ti
         return Behaviour::hangUp();
     case Fault::Refused:
         return driver.accepting; // never reached
-    case Fault::Garbage:
-        return Behaviour::garbage(QByteArray("\x00\x13\xff garbage \xfe\r\n\r\n", 19));
+    case Fault::Garbage: {
+        // Bytes that are no HTTP reply, a zero byte first.
+        static const char bytes[] = "\x00\x13\xff garbage \xfe\r\n\r\n";
+        return Behaviour::garbage(QByteArray(bytes, sizeof bytes - 1));
+    }
     case Fault::NotUtf8:
         return Behaviour::reply(kNotUtf8, "text/html; charset=UTF-8");
     case Fault::Huge:
