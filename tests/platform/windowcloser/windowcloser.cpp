@@ -48,9 +48,9 @@ class WindowCloserPlugin : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "windowcloser.json")
 public:
-    QObject* create(const QString& key, const QString& specification) override
+    QObject* create(const QString& key, const QString& parameters) override
     {
-        Q_UNUSED(specification);
+        Q_UNUSED(parameters);
         if (key.compare(QLatin1String("vtwindowcloser"), Qt::CaseInsensitive) != 0)
             return nullptr;
         // The application deletes the object it gets at its end.
