@@ -391,7 +391,7 @@ void ClockInScreen::watch(Registration* registration)
     });
     connect(registration, &Registration::passwordSpent, this, [this, current] {
         if (current())
-            passwordField_->clear();
+            style::emptyField(passwordField_);
     });
     connect(registration, &Registration::uploadAnswered, this, [this, r, current] {
         if (current())

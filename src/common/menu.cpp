@@ -183,7 +183,7 @@ void Menu::confirmar_admin()
 void Menu::cancelar()
 {
     if (passwordField_)
-        passwordField_->clear();
+        style::emptyField(passwordField_);
     if (signOutDialog_)
         context_.navigator->remove(signOutDialog_);
 }
@@ -193,7 +193,7 @@ void Menu::aceptar()
     if (!passwordField_)
         return;
     const QString password = passwordField_->text();
-    passwordField_->clear();
+    style::emptyField(passwordField_);
     if (password.isEmpty()) {
         alerta(QStringLiteral("Debes ingresar tu contraseña de administrador"));
         return;

@@ -190,8 +190,8 @@ void Home::handleReply(const QString& companyId, const service::IngresarResult& 
             qDebug().noquote() << "ingresar.php:" << failure.description;
         showMessage(context_.navigator, failure.text);
     }
-    companyField_->clear();
-    passwordField_->clear();
+    style::emptyField(companyField_);
+    style::emptyField(passwordField_);
 }
 
 void Home::abrir_sucursales(const QList<service::BranchEntry>& entries)

@@ -124,6 +124,11 @@ QLineEdit* formField(const QString& hint, const QString& iconName, bool obscured
     return field;
 }
 
+void emptyField(QLineEdit* field)
+{
+    field->setText(QString()); // also clears the undo history
+}
+
 QLabel* band(const QString& text, const QColor& background, const QColor& textColour,
              QWidget* parent)
 {

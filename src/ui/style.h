@@ -69,6 +69,10 @@ QLabel* iconLabel(const QString& name, const QColor& colour, int pixelSize,
 QLineEdit* formField(const QString& hint, const QString& iconName, bool obscured,
                      QWidget* parent = nullptr, bool squareCorners = false);
 
+// Empties a form field and forgets what it held: QLineEdit::clear() is undoable, so the field
+// would keep every text typed into it (earlier passwords among them) for as long as it lives.
+void emptyField(QLineEdit* field);
+
 // A full-width band with a centred text (size 18, "rregular").
 QLabel* band(const QString& text, const QColor& background, const QColor& textColour,
              QWidget* parent = nullptr);

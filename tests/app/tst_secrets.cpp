@@ -146,6 +146,9 @@ private slots:
                                      !screen->registrationUnderWay(),
                                  kServiceWait);
         QVERIFY(screen->passwordField()->text().isEmpty());
+        // Nor is it kept for an undo: a field that remembered every worker's password would also
+        // grow with every registration.
+        QVERIFY(!keepsUndoHistory(screen->passwordField()));
         CHECK_SECRETS("registration over");
         QCOMPARE(service_
                      .query(QStringLiteral("SELECT COUNT(*) AS n FROM records WHERE "

@@ -346,6 +346,9 @@ void TestHome::signInWithTheService()
     if (guard) {
         QVERIFY(home->companyField()->text().isEmpty());
         QVERIFY(home->passwordField()->text().isEmpty());
+        // ... and nothing typed is kept for an undo.
+        QVERIFY(!vt::testing::keepsUndoHistory(home->passwordField()));
+        QVERIFY(!vt::testing::keepsUndoHistory(home->companyField()));
     } else {
         QVERIFY(!route.isEmpty());
     }
@@ -523,6 +526,9 @@ void TestHome::replies()
     if (guard) {
         QVERIFY(home->companyField()->text().isEmpty());
         QVERIFY(home->passwordField()->text().isEmpty());
+        // ... and nothing typed is kept for an undo.
+        QVERIFY(!vt::testing::keepsUndoHistory(home->passwordField()));
+        QVERIFY(!vt::testing::keepsUndoHistory(home->companyField()));
     } else {
         QVERIFY(!route.isEmpty());
     }

@@ -112,6 +112,15 @@ bool TestTerminal::clickDialogButton(const QString& text) const
     return true;
 }
 
+bool keepsUndoHistory(QLineEdit* field)
+{
+    const QLineEdit::EchoMode mode = field->echoMode();
+    field->setEchoMode(QLineEdit::Normal);
+    const bool keeps = field->isUndoAvailable();
+    field->setEchoMode(mode);
+    return keeps;
+}
+
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

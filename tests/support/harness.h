@@ -6,6 +6,7 @@
 #include "ui/navigator.h"
 #include "ui/overlay.h"
 
+#include <QLineEdit>
 #include <QMap>
 #include <QString>
 #include <QWidget>
@@ -67,5 +68,10 @@ private:
 
 // Lets posted deletions run, so removed routes are really gone.
 void flushDeletes();
+
+// Whether a line edit could still give back an earlier text with an undo. For a password field
+// QLineEdit answers "no" whatever its undo history holds; this asks with the echo mode normal
+// for a moment.
+bool keepsUndoHistory(QLineEdit* field);
 
 } // namespace vt::testing
