@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -135,17 +136,27 @@ void countDebugLines(QtMsgType type, const QMessageLogContext&, const QString& m
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+// Bytes the allocator hands out now (small blocks and mapped ones): unlike RSS, it does not
+// count freed memory the allocator keeps.
+long heapInUseKiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+}
+
 struct Point {
     int done = 0;
     long rssKiB = 0;
+    long heapKiB = 0;
     int fds = 0;
     QStringList temp;
 };
 
 void printPoint(const Point& p)
 {
-    std::printf("  after %6d: RSS %7.1f MiB, %3d open fds, temporary folder: %s\n", p.done,
-                double(p.rssKiB) / 1024.0, p.fds,
+    std::printf("  after %6d: RSS %7.1f MiB, heap in use %7.1f MiB, %3d open fds, temporary "
+                "folder: %s\n",
+                p.done, double(p.rssKiB) / 1024.0, double(p.heapKiB) / 1024.0, p.fds,
                 qPrintable(p.temp.isEmpty() ? QStringLiteral("(empty)") : p.temp.join(u", ")));
     std::fflush(stdout);
 }
@@ -210,6 +221,10 @@ bool soak(LocalService& service, const QString& road, const Options& options)
     for (int n = 1; n <= options.count; ++n) {
         QElapsedTimer one;
         one.start();
+        // The stand-ins for the camera and the position write every call into a journal; it is
+        // emptied so that the memory figures are the terminal's own.
+        rig.fakes.journal.clear();
+        rig.fakes.camera.openedNames.clear();
         if (!step(waitUntil(ready), "the screen ready for the next worker", n))
             return false;
         rig.press(QStringLiteral("Entrada"), password);
@@ -229,20 +244,21 @@ bool soak(LocalService& service, const QString& road, const Options& options)
 
         if (n == options.checkpoint) {
             waitUntil(ready);
-            first = {n, statusKiB("VmRSS"), openFds(), tempFiles()};
+            first = {n, statusKiB("VmRSS"), heapInUseKiB(), openFds(), tempFiles()};
             printPoint(first);
             cpuAtCheckpoint = cpuMicroseconds();
             serviceAtCheckpoint = serviceCpuMicroseconds();
             wallAtCheckpoint = total.nsecsElapsed();
         } else if (n % 1000 == 0) {
-            std::printf("  after %6d: RSS %7.1f MiB, %3d open fds\n", n,
-                        double(statusKiB("VmRSS")) / 1024.0, openFds());
+            std::printf("  after %6d: RSS %7.1f MiB, heap in use %7.1f MiB, %3d open fds\n", n,
+                        double(statusKiB("VmRSS")) / 1024.0, double(heapInUseKiB()) / 1024.0,
+                        openFds());
             std::fflush(stdout);
         }
     }
     waitUntil(ready);
     flushDeletes();
-    const Point last{options.count, statusKiB("VmRSS"), openFds(), tempFiles()};
+    const Point last{options.count, statusKiB("VmRSS"), heapInUseKiB(), openFds(), tempFiles()};
     const double wall = double(total.nsecsElapsed()) / 1e6;
     const double cpu = double(cpuMicroseconds() - cpuStart) / 1e3;
     const double serviceCpu = double(serviceCpuMicroseconds() - serviceCpuStart) / 1e3;
@@ -259,9 +275,10 @@ bool soak(LocalService& service, const QString& road, const Options& options)
                     options.checkpoint,
                     double(total.nsecsElapsed() - wallAtCheckpoint) / 1e6 / rest,
                     double(cpuMicroseconds() - cpuAtCheckpoint) / 1e3 / rest);
-        std::printf("  growth from %d to %d: RSS %+.2f MiB, open fds %+d, temporary files %+d; "
-                    "peak RSS %.1f MiB\n",
+        std::printf("  growth from %d to %d: RSS %+.2f MiB, heap in use %+.2f MiB, open fds %+d, "
+                    "temporary files %+d; peak RSS %.1f MiB\n",
                     first.done, last.done, double(last.rssKiB - first.rssKiB) / 1024.0,
+                    double(last.heapKiB - first.heapKiB) / 1024.0,
                     last.fds - first.fds, int(last.temp.size() - first.temp.size()),
                     double(statusKiB("VmHWM")) / 1024.0);
         (void)serviceAtCheckpoint;
