@@ -496,6 +496,7 @@ void TestMenu::signOutReplies()
     QVERIFY(terminal.clickDialogButton("Aceptar"));
     QCOMPARE(terminal.topDialog(), dialog);
     QVERIFY(menu->passwordField()->text().isEmpty());
+    QVERIFY(!vt::testing::keepsUndoHistory(menu->passwordField())); // nor kept for an undo
     QCOMPARE(storedAll(), before);
 }
 
