@@ -10,13 +10,34 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QResource>
 #include <QScrollArea>
 
 namespace vt::style {
 
 namespace {
 QString roboto = QStringLiteral("Roboto");
-QString iconFamily = QStringLiteral("Material Icons");
+// The packaged icon font carries a family name of its own, so that no other copy of it installed
+// on the machine is picked instead.
+QString iconFamily = QStringLiteral("Velmora Iconos");
+
+// Registers a packaged font straight from the program's resources: they are stored
+// uncompressed, so the font engine reads the mapped bytes and no copy is made.
+QStringList addPackagedFont(const QString& path)
+{
+    const QResource resource(path);
+    const QByteArray data =
+        resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                      qsizetype(resource.size()))
+            : QByteArray();
+    const int id = data.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(data);
+    if (id < 0) {
+        qWarning() << "Could not load the font" << path;
+        return {};
+    }
+    return QFontDatabase::applicationFontFamilies(id);
+}
 } // namespace
 
 void loadFonts()
@@ -25,20 +46,18 @@ void loadFonts()
     if (done)
         return;
     done = true;
-    const char* files[] = {":/assets/fonts/Roboto-Regular.ttf", ":/assets/fonts/Roboto-Medium.ttf",
-                           ":/assets/fonts/MaterialIcons-Regular.ttf"};
-    for (const char* file : files) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-        if (id < 0) {
-            qWarning() << "Could not load the font" << file;
-            continue;
-        }
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (!families.isEmpty() && QString::fromLatin1(file).contains(u"Roboto-Regular"))
-            roboto = families.first();
-        if (!families.isEmpty() && QString::fromLatin1(file).contains(u"MaterialIcons"))
-            iconFamily = families.first();
-    }
+    // The system's fonts are listed first (it happens at the first text anyway): a font
+    // registered later wins over an installed one of the same family and style.
+    QFontDatabase::families();
+    const QStringList regular =
+        addPackagedFont(QStringLiteral(":/assets/fonts/Roboto-Regular.ttf"));
+    if (!regular.isEmpty())
+        roboto = regular.first();
+    addPackagedFont(QStringLiteral(":/assets/fonts/Roboto-Medium.ttf"));
+    const QStringList icons =
+        addPackagedFont(QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
+    if (!icons.isEmpty())
+        iconFamily = icons.first();
     QFont::insertSubstitution(QStringLiteral("rregular"), roboto);
     QFont::insertSubstitution(QStringLiteral("rmedium"), roboto);
 }

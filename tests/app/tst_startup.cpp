@@ -63,6 +63,34 @@ private slots:
 #endif
     }
 
+    // The sign-in form draws with the fonts packaged in the program, even though the test
+    // machines also have Roboto and the icon font installed: no installed copy is opened.
+    // Runs before any other test has drawn text.
+    void signInFormOpensNoInstalledCopyOfThePackagedFonts()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("Reads the files mapped from /proc/self/maps");
+#else
+        TestTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        terminal.start();
+        QVERIFY(terminal.top<Home>());
+        QVERIFY(QTest::qWaitForWindowExposed(terminal.window()));
+        QVERIFY(!terminal.window()->grab().isNull());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QStringList installed;
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+            if (line.contains("/fonts/") &&
+                (path.contains(QStringLiteral("roboto"), Qt::CaseInsensitive) ||
+                 path.contains(QStringLiteral("materialicons"), Qt::CaseInsensitive)))
+                installed << path;
+        }
+        installed.removeDuplicates();
+        QCOMPARE(installed, QStringList());
+#endif
+    }
+
     void backEndsRegisterInOrderAndReportFailures_data()
     {
         QTest::addColumn<bool>("noPlugins");
