@@ -11,7 +11,9 @@
 //                back: the program's GUI thread is reading its events again;
 //   stall        the longest _NET_WM_PING round trip from then until the end of the settle time
 //                (one ping every 10 ms): work done after the first paint shows up here;
-//   peak         VmHWM of the process at the end of the settle time, just before it is killed.
+//   peak         VmHWM of the process at the end of the settle time, just before it is killed;
+//   cpu          the CPU time of all its threads by then (/proc/PID/task/*/schedstat): unlike
+//                the times above, it hardly changes with the load of the machine.
 //
 // Each launch starts with an empty per-user store (its own XDG_CONFIG_HOME) so the terminal opens
 // on the sign-in form, which asks nothing of the service.
@@ -169,6 +171,21 @@ long peakKiB(pid_t pid)
     return 0;
 }
 
+// CPU time of all threads of a process in ms, 0 when it cannot be read.
+double cpuMs(pid_t pid)
+{
+    std::error_code error;
+    double ns = 0;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double onCpu = 0;
+        if (schedstat >> onCpu)
+            ns += onCpu;
+    }
+    return ns / 1e6;
+}
+
 void stop(pid_t pid)
 {
     kill(pid, SIGKILL);
@@ -317,6 +334,7 @@ struct Launch {
     bool ok = false;
     double mapped = 0, painted = 0, interactive = 0, stall = 0;
     long peak = 0;
+    double cpu = 0;
 };
 
 constexpr double kSameScreen = 0.01; // at most 1 % of the pixels differ (a blinking caret)
@@ -422,8 +440,8 @@ Launch launch(X& x, Program& program, const std::string& display, const fs::path
             } else if (type == XCB_MAP_NOTIFY) {
                 auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
                 if (!target && x.windowPid(e->window) == uint32_t(pid)) {
-                    auto* geometry = xcb_get_geometry_reply(
-                        x.c, xcb_get_geometry(x.c, e->window), nullptr);
+                    auto* geometry =
+                        xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, e->window), nullptr);
                     const bool ours =
                         geometry && geometry->width == kWidth && geometry->height == kHeight;
                     free(geometry);
@@ -459,6 +477,7 @@ Launch launch(X& x, Program& program, const std::string& display, const fs::path
     }
 
     result.peak = peakKiB(pid);
+    result.cpu = cpuMs(pid);
     stop(pid);
     measuredPid = 0;
     for (const auto& [window, damage] : damages)
@@ -488,9 +507,10 @@ double median(std::vector<double> v)
 }
 
 struct Summary {
-    std::vector<double> mapped, painted, interactive, stall, peakMiB;
+    std::vector<double> mapped, painted, interactive, stall, peakMiB, cpu;
     void add(const Launch& l)
     {
+        cpu.push_back(l.cpu);
         mapped.push_back(l.mapped);
         painted.push_back(l.painted);
         interactive.push_back(l.interactive);
@@ -512,7 +532,8 @@ void printRow(const char* name, const std::vector<double>& v, const char* unit)
 int main(int argc, char** argv)
 {
     const Options options = parse(argc, argv);
-    const fs::path scratch = fs::temp_directory_path() / ("startup-bench-" + std::to_string(getpid()));
+    const fs::path scratch =
+        fs::temp_directory_path() / ("startup-bench-" + std::to_string(getpid()));
     fs::create_directories(scratch);
     const fs::path logs = options.logs.empty() ? scratch : fs::path(options.logs);
     fs::create_directories(logs);
@@ -546,13 +567,13 @@ int main(int argc, char** argv)
             const std::string log = (logs / (program.name + ".log")).string();
             const Launch l = launch(x, program, display, scratch, options.settleMs, log);
             if (!l.ok)
-                fail("launch " + std::to_string(run) + " of " + program.name + " failed (log: " +
-                     log + ")");
+                fail("launch " + std::to_string(run) + " of " + program.name +
+                     " failed (log: " + log + ")");
             summaries[i].add(l);
             std::printf("%2d %-17s mapped %7.1f  painted %7.1f  interactive %7.1f ms  "
-                        "stall %6.1f ms  peak %6.1f MiB\n",
+                        "stall %6.1f ms  peak %6.1f MiB  cpu %6.1f ms\n",
                         run, program.name.c_str(), l.mapped, l.painted, l.interactive, l.stall,
-                        double(l.peak) / 1024.0);
+                        double(l.peak) / 1024.0, l.cpu);
             std::fflush(stdout);
         }
     }
@@ -563,12 +584,15 @@ int main(int argc, char** argv)
         printRow("interactive", summaries[i].interactive, "ms ");
         printRow("stall", summaries[i].stall, "ms ");
         printRow("peak", summaries[i].peakMiB, "MiB");
+        printRow("cpu", summaries[i].cpu, "ms ");
     }
     const double timeRatio = median(summaries[1].interactive) / median(summaries[0].interactive);
     const double memoryRatio = median(summaries[1].peakMiB) / median(summaries[0].peakMiB);
     std::printf("terminal / bare window: start to interactive %.2fx (goal <= 1.2x), peak memory "
                 "%.2fx (goal <= 1.3x)\n",
                 timeRatio, memoryRatio);
+    std::printf("terminal / bare window: CPU time to the end of the settle time %.2fx\n",
+                median(summaries[1].cpu) / median(summaries[0].cpu));
 
     xcb_disconnect(x.c);
     if (xvfb.pid)
