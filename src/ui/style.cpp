@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -60,6 +61,11 @@ void loadFonts()
         iconFamily = icons.first();
     QFont::insertSubstitution(QStringLiteral("rregular"), roboto);
     QFont::insertSubstitution(QStringLiteral("rmedium"), roboto);
+    // Every widget gets its font from here; until it does (a field lays out its empty text when
+    // it is made), it uses the packaged face, not an installed default one.
+    QFont font = QGuiApplication::font();
+    font.setFamilies({QStringLiteral("rregular")});
+    QGuiApplication::setFont(font);
 }
 
 QFont rregular(int pixelSize, bool bold)

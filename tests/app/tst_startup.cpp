@@ -63,10 +63,10 @@ private slots:
 #endif
     }
 
-    // The sign-in form draws with the fonts packaged in the program, even though the test
-    // machines also have Roboto and the icon font installed: no installed copy is opened.
+    // The sign-in form draws with the fonts packaged in the program only, even though the test
+    // machines also have Roboto and the icon font installed: no installed font file is opened.
     // Runs before any other test has drawn text.
-    void signInFormOpensNoInstalledCopyOfThePackagedFonts()
+    void signInFormOpensNoInstalledFont()
     {
 #ifndef Q_OS_LINUX
         QSKIP("Reads the files mapped from /proc/self/maps");
@@ -80,14 +80,11 @@ private slots:
         QVERIFY(maps.open(QIODevice::ReadOnly));
         QStringList installed;
         for (const QByteArray& line : maps.readAll().split('\n')) {
-            const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
-            if (line.contains("/fonts/") &&
-                (path.contains(QStringLiteral("roboto"), Qt::CaseInsensitive) ||
-                 path.contains(QStringLiteral("materialicons"), Qt::CaseInsensitive)))
-                installed << path;
+            if (line.contains("/fonts/") && line.indexOf('/') >= 0)
+                installed << QString::fromLocal8Bit(line.mid(line.indexOf('/')));
         }
         installed.removeDuplicates();
-        QCOMPARE(installed, QStringList());
+        QVERIFY2(installed.isEmpty(), qPrintable(installed.join(QStringLiteral(", "))));
 #endif
     }
 
