@@ -1,7 +1,8 @@
 // startup-bench: how long the terminal takes from its launch until the sign-in form is on the
 // screen and the program answers, and how much memory it has used by then, side by side with a
-// bare Qt Widgets window of the same size (bare-window), both launched as child processes under
-// one X server and measured from outside, through X events:
+// bare Qt Widgets window of the same size (bare-window) and the same window with one line of text
+// (bare-window --text), all launched as child processes under one X server and measured from
+// outside, through X events:
 //
 //   mapped       the program's 950 x 750 window is mapped (MapNotify on the root window);
 //   painted      the window shows its settled first screen: after each drawing (DAMAGE extension)
@@ -326,7 +327,7 @@ double difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 
 struct Program {
     std::string name;
-    std::string path;
+    std::vector<std::string> command;
     std::vector<uint8_t> reference; // the settled first screen
 };
 
@@ -363,7 +364,7 @@ Launch launch(X& x, Program& program, const std::string& display, const fs::path
                                                  {"WAYLAND_DISPLAY", ""}};
     const bool warmUp = program.reference.empty();
     const Clock::time_point t0 = Clock::now();
-    const pid_t pid = spawn({program.path}, env, log);
+    const pid_t pid = spawn(program.command, env, log);
     measuredPid = pid;
 
     std::map<xcb_window_t, xcb_damage_damage_t> damages;
@@ -550,9 +551,13 @@ int main(int argc, char** argv)
     X x;
     x.open(display);
 
-    Program programs[2] = {{"bare-window", options.bare, {}},
-                           {"velmora-terminal", options.terminal, {}}};
-    Summary summaries[2];
+    // The bare window with one line of text shows what drawing any text costs: the font
+    // configuration and the system's font list are read at the first text.
+    constexpr int kPrograms = 3;
+    Program programs[kPrograms] = {{"bare-window", {options.bare}, {}},
+                                   {"velmora-terminal", {options.terminal}, {}},
+                                   {"bare-window --text", {options.bare, "--text"}, {}}};
+    Summary summaries[kPrograms];
     std::printf("display %s, %d launches each, settle %d ms\n", display.c_str(), options.runs,
                 options.settleMs);
     for (Program& program : programs) {
@@ -562,7 +567,7 @@ int main(int argc, char** argv)
     }
     // Interleaved, so that the load of the machine falls on both alike.
     for (int run = 1; run <= options.runs; ++run) {
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < kPrograms; ++i) {
             Program& program = programs[i];
             const std::string log = (logs / (program.name + ".log")).string();
             const Launch l = launch(x, program, display, scratch, options.settleMs, log);
@@ -570,14 +575,14 @@ int main(int argc, char** argv)
                 fail("launch " + std::to_string(run) + " of " + program.name +
                      " failed (log: " + log + ")");
             summaries[i].add(l);
-            std::printf("%2d %-17s mapped %7.1f  painted %7.1f  interactive %7.1f ms  "
+            std::printf("%2d %-19s mapped %7.1f  painted %7.1f  interactive %7.1f ms  "
                         "stall %6.1f ms  peak %6.1f MiB  cpu %6.1f ms\n",
                         run, program.name.c_str(), l.mapped, l.painted, l.interactive, l.stall,
                         double(l.peak) / 1024.0, l.cpu);
             std::fflush(stdout);
         }
     }
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kPrograms; ++i) {
         std::printf("%s\n", programs[i].name.c_str());
         printRow("mapped", summaries[i].mapped, "ms ");
         printRow("painted", summaries[i].painted, "ms ");
@@ -593,6 +598,11 @@ int main(int argc, char** argv)
                 timeRatio, memoryRatio);
     std::printf("terminal / bare window: CPU time to the end of the settle time %.2fx\n",
                 median(summaries[1].cpu) / median(summaries[0].cpu));
+    std::printf("bare window with one line of text / bare window: start to interactive %.2fx, "
+                "peak memory %.2fx, CPU time %.2fx\n",
+                median(summaries[2].interactive) / median(summaries[0].interactive),
+                median(summaries[2].peakMiB) / median(summaries[0].peakMiB),
+                median(summaries[2].cpu) / median(summaries[0].cpu));
 
     xcb_disconnect(x.c);
     if (xvfb.pid)
