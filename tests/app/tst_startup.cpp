@@ -80,8 +80,9 @@ private slots:
         QVERIFY(maps.open(QIODevice::ReadOnly));
         QStringList installed;
         for (const QByteArray& line : maps.readAll().split('\n')) {
-            if (line.contains("/fonts/") && line.indexOf('/') >= 0)
-                installed << QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+            const QByteArray path = line.mid(line.indexOf('/')); // the file of the mapping
+            if (path.contains("/fonts/"))
+                installed << QString::fromLocal8Bit(path);
         }
         installed.removeDuplicates();
         QVERIFY2(installed.isEmpty(), qPrintable(installed.join(QStringLiteral(", "))));
