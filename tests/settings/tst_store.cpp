@@ -31,6 +31,11 @@ const QStringList allKeys{keys::usuario,      keys::idempresa, keys::cfondo,   k
                           keys::ctxtboton,    keys::ciconos,   keys::imglogin, keys::imglogo,
                           keys::tipoChecador, keys::sucursal,  keys::nsucursal};
 
+// How long a helper process may take. Generous: a writer killed between creating the store's lock
+// file and writing its process id into it leaves an empty lock file, which Qt takes for stale
+// only after 30 s, so the next writer may wait that long before its first write.
+constexpr int kHelperMs = 120000;
+
 // The value written by the n-th step of a churn of `size` characters.
 QString churnValue(qint64 n, int size)
 {
@@ -92,7 +97,7 @@ QString TestStore::runHelper(const QStringList& args)
 {
     QProcess helper;
     helper.start(QCoreApplication::applicationFilePath(), args);
-    if (!helper.waitForFinished(20000) || helper.exitCode() != 0)
+    if (!helper.waitForFinished(kHelperMs) || helper.exitCode() != 0)
         return QStringLiteral("<failed>");
     return QString::fromUtf8(helper.readAllStandardOutput());
 }
@@ -241,12 +246,12 @@ void TestStore::killedWriterLeavesCompleteStore()
         // Let it complete a few writes, then kill it in the middle of the next ones.
         qint64 done = 0;
         while (done < 2 + round) {
-            QVERIFY(writer.waitForReadyRead(20000));
+            QVERIFY(writer.waitForReadyRead(kHelperMs));
             while (writer.canReadLine())
                 done = writer.readLine().trimmed().toLongLong();
         }
         writer.kill();
-        QVERIFY(writer.waitForFinished(20000));
+        QVERIFY(writer.waitForFinished(kHelperMs));
         done = qMax(done, writer.readAllStandardOutput().trimmed().split('\n').last().toLongLong());
 
         // The file parses and holds a complete value: the last reported or the one after it.
