@@ -1,6 +1,8 @@
 // The packaged fonts are the ones the screens draw with, even on a machine that has other copies
 // of the same families installed (the test machines have Roboto and the icon font as system
-// packages). tst_startup checks the same for the sign-in form as the terminal builds it.
+// packages). Debian's Roboto files are the same bytes as the packaged ones, so there only the
+// icon font's row tells the copies apart; tst_startup checks that the sign-in form, as the
+// terminal builds it, opens no installed font file at all.
 #include "ui/style.h"
 
 #include <QFile>
