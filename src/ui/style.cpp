@@ -17,14 +17,14 @@
 namespace vt::style {
 
 namespace {
-QString roboto = QStringLiteral("Roboto");
-// The packaged icon font carries a family name of its own, so that no other copy of it installed
-// on the machine is picked instead.
-QString iconFamily = QStringLiteral("Velmora Iconos");
+// The families of the packaged fonts. The icon font carries a name of its own, so that no other
+// copy of it installed on the machine is picked instead.
+const QString roboto = QStringLiteral("Roboto");
+const QString iconFamily = QStringLiteral("Velmora Iconos");
 
 // Registers a packaged font straight from the program's resources: they are stored
 // uncompressed, so the font engine reads the mapped bytes and no copy is made.
-QStringList addPackagedFont(const QString& path)
+void addPackagedFont(const QString& path)
 {
     const QResource resource(path);
     const QByteArray data =
@@ -32,12 +32,8 @@ QStringList addPackagedFont(const QString& path)
             ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
                                       qsizetype(resource.size()))
             : QByteArray();
-    const int id = data.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(data);
-    if (id < 0) {
+    if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0)
         qWarning() << "Could not load the font" << path;
-        return {};
-    }
-    return QFontDatabase::applicationFontFamilies(id);
 }
 } // namespace
 
@@ -50,15 +46,9 @@ void loadFonts()
     // The system's fonts are listed first (it happens at the first text anyway): a font
     // registered later wins over an installed one of the same family and style.
     QFontDatabase::families();
-    const QStringList regular =
-        addPackagedFont(QStringLiteral(":/assets/fonts/Roboto-Regular.ttf"));
-    if (!regular.isEmpty())
-        roboto = regular.first();
+    addPackagedFont(QStringLiteral(":/assets/fonts/Roboto-Regular.ttf"));
     addPackagedFont(QStringLiteral(":/assets/fonts/Roboto-Medium.ttf"));
-    const QStringList icons =
-        addPackagedFont(QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
-    if (!icons.isEmpty())
-        iconFamily = icons.first();
+    addPackagedFont(QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
     QFont::insertSubstitution(QStringLiteral("rregular"), roboto);
     QFont::insertSubstitution(QStringLiteral("rmedium"), roboto);
     // Every widget gets its font from here; until it does (a field lays out its empty text when
