@@ -10,7 +10,6 @@
 #endif
 
 #include <QApplication>
-#include <QTimer>
 
 // The terminal takes no arguments of its own and reads no environment: every setting is a
 // setting of the build.
@@ -28,8 +27,6 @@ int main(int argc, char* argv[])
     layers.camera = &simulatedCamera;
 #endif
     vt::Terminal terminal(vt::buildOptions(layers));
-    // The window is prepared once the event loop runs; the first screen is built meanwhile.
-    QTimer::singleShot(0, terminal.window(), &vt::MainWindow::prepare);
-    terminal.start();
+    terminal.launch();
     return app.exec();
 }

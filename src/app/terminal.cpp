@@ -10,6 +10,7 @@
 #include "ui/images.h"
 #include "ui/navigator.h"
 #include <QNetworkAccessManager>
+#include <QTimer>
 
 namespace vt {
 
@@ -53,6 +54,12 @@ Terminal::~Terminal()
 void Terminal::start()
 {
     window_->navigator()->replaceAllNamed(routes::home);
+}
+
+void Terminal::launch()
+{
+    start();
+    QTimer::singleShot(0, window_.get(), &MainWindow::prepare);
 }
 
 } // namespace vt

@@ -37,6 +37,10 @@ public:
 
     // Opens "/home" as the only route.
     void start();
+    // Opens "/home", then prepares and shows the window once the event loop runs, after the
+    // steps the sign-in form queued while it was built: the first frame drawn is the settled
+    // form, not one drawn before its picture and scroll bars are in place and drawn again.
+    void launch();
 
     MainWindow* window() const { return window_.get(); }
     AppContext& context() { return context_; }

@@ -101,6 +101,9 @@ Home::Home(AppContext& context, QWidget* parent)
     ingresarButton_->setMinimumHeight(44);
     grid->addWidget(ingresarButton_, 4, 3, 1, 6);
     grid->setRowStretch(5, 1);
+    // The picture goes in before the scroll area first measures the form, so no size is taken
+    // from the empty place (it would last until the first paint).
+    loginImage_->setSource(design_->loginSource());
     scroll->setWidget(content);
 
     pages_->addWidget(progressView_);

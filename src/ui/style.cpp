@@ -101,6 +101,9 @@ QLabel* iconLabel(const QString& name, const QColor& colour, int pixelSize, QWid
 
 void fillBackground(QWidget* widget, const QColor& colour)
 {
+    if (widget->autoFillBackground() && widget->testAttribute(Qt::WA_SetPalette) &&
+        widget->palette().color(QPalette::Window) == colour)
+        return; // as it is: no new palette to spread to the children, no repaint
     widget->setAutoFillBackground(true);
     QPalette p = widget->palette();
     p.setColor(QPalette::Window, colour);
@@ -168,6 +171,11 @@ QScrollArea* verticalScroll(QWidget* content, QWidget* parent)
     // No Tab stop of its own: Tab goes to the controls in it (the navigator scrolls the one it
     // focuses into view).
     scroll->setFocusPolicy(Qt::NoFocus);
+    // Qt shows and hides a scroll bar in a queued call. Measured at the default size of a new
+    // widget (100 x 30), any content would get a scroll bar that is still there at the first
+    // paint and goes at once, with a second paint; until its layout sizes the area, it is larger
+    // than any screen instead.
+    scroll->resize(4096, 4096);
     if (content)
         scroll->setWidget(content);
     return scroll;
@@ -182,11 +190,15 @@ void twelveColumns(QGridLayout* grid)
 
 void setButtonColours(QPushButton* button, const QColor& background, const QColor& textColour)
 {
-    button->setStyleSheet(
+    const QString sheet =
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 4px;"
                        " padding: 10px 16px; }"
                        "QPushButton:pressed { background: %3; }")
-            .arg(rgba(background), rgba(textColour), rgba(background.darker(120))));
+            .arg(rgba(background), rgba(textColour), rgba(background.darker(120)));
+    // A design loaded with the colours already shown changes nothing: setting the same sheet
+    // again would still parse it, polish the button anew and repaint it.
+    if (button->styleSheet() != sheet)
+        button->setStyleSheet(sheet);
 }
 
 QPushButton* colouredButton(const QString& text, const QColor& background, const QColor& textColour,

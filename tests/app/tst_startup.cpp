@@ -12,6 +12,7 @@
 #include "platform/qtpermissions.h"
 #include "platform/qtshell.h"
 #include "setup/home.h"
+#include "ui/images.h"
 #include "support/console.h"
 #include "support/fakes.h"
 #include "support/harness.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QMediaDevices>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +41,35 @@ bool mediaStackLoaded()
     const QByteArray text = maps.readAll();
     return text.contains("/multimedia/lib") || text.contains("libgstreamer-1.0");
 }
+
+// What the sign-in form looked like the first time it was painted (its login picture box).
+class FirstPaint : public QObject {
+public:
+    FirstPaint() { qApp->installEventFilter(this); }
+
+    bool seen = false;
+    int imageBoxHeight = 0; // the box around the login picture
+    int pictureHeight = 0;  // the picture in it
+    bool scrollBarShown = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (seen || event->type() != QEvent::Paint ||
+            watched->objectName() != QLatin1String("loginImageBox"))
+            return false;
+        auto* box = static_cast<QWidget*>(watched);
+        seen = true;
+        imageBoxHeight = box->height();
+        if (const auto* picture = box->findChild<ImageView*>())
+            pictureHeight = picture->pixmap().height();
+        for (QWidget* up = box; up; up = up->parentWidget()) {
+            if (auto* form = qobject_cast<QScrollArea*>(up))
+                scrollBarShown = form->verticalScrollBar()->isVisible();
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -87,6 +119,21 @@ private slots:
         installed.removeDuplicates();
         QVERIFY2(installed.isEmpty(), qPrintable(installed.join(QStringLiteral(", "))));
 #endif
+    }
+
+    // Launched as the program launches it, the window's first frame is the settled sign-in form:
+    // the login picture already has its place and the form no scroll bar. Before, the form was
+    // first drawn with an empty picture box and a scroll bar, then laid out and drawn again.
+    void theFirstFrameIsTheSettledSignInForm()
+    {
+        FirstPaint first;
+        TestTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        terminal.terminal().launch();
+        QTRY_VERIFY(first.seen);
+        QVERIFY(terminal.top<Home>());
+        QVERIFY(first.pictureHeight > 0);
+        QCOMPARE(first.imageBoxHeight, first.pictureHeight);
+        QVERIFY(!first.scrollBarShown);
     }
 
     void backEndsRegisterInOrderAndReportFailures_data()
