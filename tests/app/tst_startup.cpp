@@ -12,10 +12,10 @@
 #include "platform/qtpermissions.h"
 #include "platform/qtshell.h"
 #include "setup/home.h"
-#include "ui/images.h"
 #include "support/console.h"
 #include "support/fakes.h"
 #include "support/harness.h"
+#include "ui/images.h"
 
 #include <QFile>
 #include <QLineEdit>
