@@ -1,6 +1,8 @@
 # Install step after windeployqt: every Qt plugin folder the terminal needs must hold a plugin.
 # A folder that windeployqt left out is copied (release plugins only) from VT_QT_PLUGINS, the
 # plugin folder of the Qt the terminal was built with; a folder still empty fails the install.
+# The camera module (VT_CAMERA_MODULE) and the Qt Multimedia libraries it loads, which the
+# program itself does not link, must be beside the program too.
 #   platforms     the Windows window system
 #   styles        the native widget look
 #   imageformats  JPEG, GIF, SVG and other images from the network
@@ -38,3 +40,12 @@ if(missing)
   message(FATAL_ERROR "No Qt plugins for: ${missing} (looked in ${vt_root}/plugins and "
                       "${VT_QT_PLUGINS}). Install those Qt modules for MSVC.")
 endif()
+
+foreach(library IN ITEMS ${VT_CAMERA_MODULE} Qt6Multimedia Qt6MultimediaWidgets)
+  file(GLOB deployed "${vt_root}/bin/${library}" "${vt_root}/bin/${library}.dll"
+                     "${vt_root}/bin/${library}d.dll")
+  if(NOT deployed)
+    message(FATAL_ERROR "${library} is not beside the program in ${vt_root}/bin: the camera "
+                        "would not work.")
+  endif()
+endforeach()

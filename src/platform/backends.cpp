@@ -69,8 +69,11 @@ QStringList mediaBackends()
     return backends;
 }
 
-QString registerCamera()
+QString registerCamera(const QStringList& moduleFolders)
 {
+    QString error;
+    if (findCameraModule(moduleFolders, &error).isEmpty())
+        return error;
     const QStringList backends = mediaBackends();
     if (backends.isEmpty()) {
         return QStringLiteral("no media back-end plugin in %1")
@@ -146,10 +149,11 @@ void registerBackends(const QList<Backend>& backends)
     }
 }
 
-QList<Backend> defaultBackends(Os os)
+QList<Backend> defaultBackends(Os os, const QStringList& cameraModuleFolders)
 {
     return {
-        {QStringLiteral("camera"), registerCamera},
+        {QStringLiteral("camera"),
+         [cameraModuleFolders] { return registerCamera(cameraModuleFolders); }},
         {QStringLiteral("file-system paths"), registerPaths},
         {QStringLiteral("key-value store"), [os] { return registerKeyValueStore(os); }},
         {QStringLiteral("URL opener"), registerUrlOpener},

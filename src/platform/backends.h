@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/os.h"
+#include "platform/qtcamera.h"
 
 #include <QList>
 #include <QString>
@@ -19,10 +20,13 @@ struct Backend {
 // the debug console and the next back-end follows.
 void registerBackends(const QList<Backend>& backends);
 
-// The terminal's back-ends, in their order: camera (a media back-end plugin Qt Multimedia can
-// load, found from the plugins' metadata without starting the media stack), file-system paths
-// (temporary and support directories), key-value store, URL opener. The key-value store must be
-// where the given system keeps it (settingsStoreLocation). Call once the QApplication exists.
-QList<Backend> defaultBackends(Os os = runningOs());
+// The terminal's back-ends, in their order: camera (the camera module in one of the given folders
+// and a media back-end plugin Qt Multimedia can load, both found from their metadata without
+// loading either or starting the media stack), file-system paths (temporary and support
+// directories), key-value store, URL opener. The key-value store must be where the given system
+// keeps it (settingsStoreLocation). Call once the QApplication exists.
+QList<Backend>
+defaultBackends(Os os = runningOs(),
+                const QStringList& cameraModuleFolders = defaultCameraModuleFolders());
 
 } // namespace vt

@@ -1,23 +1,39 @@
 #pragma once
 #include "platform/camera.h"
 
-#include <QCameraDevice>
-#include <QPointer>
-#include <QTimer>
+#include <QStringList>
 #include <chrono>
 
-class QVideoWidget;
+class QPluginLoader;
 
 namespace vt {
 
-// The camera layer over Qt Multimedia. Desktop cameras carry no reliable facing, so every camera
-// is reported as front-facing; its name is the system's description of the device.
+namespace cameramodule {
+class Controller;
+class Module;
+} // namespace cameramodule
+
+// The folders the camera module is looked for in, in order: the program's own folder (Windows
+// installs it there; so does the build), then the folder the Linux package installs it to.
+QStringList defaultCameraModuleFolders();
+
+// The camera module file in the first of folders that holds one made for this program, found
+// from the file's metadata without loading it. Empty when there is none; *error then says why.
+QString findCameraModule(const QStringList& folders, QString* error = nullptr);
+
+// The camera layer over Qt Multimedia. Qt Multimedia runs in the camera module, which is loaded
+// with the first listing of the cameras: until a screen asks for one, the terminal holds none of
+// the media libraries. Desktop cameras carry no reliable facing, so every camera is reported as
+// front-facing; its name is the system's description of the device.
 class QtCameraLayer : public CameraLayer {
 public:
     // timeLimit bounds open() and takePicture(): Qt 6.4 may never answer either on a camera
     // that has gone away.
-    explicit QtCameraLayer(std::chrono::milliseconds timeLimit = std::chrono::seconds(10));
+    explicit QtCameraLayer(QStringList moduleFolders = defaultCameraModuleFolders(),
+                           std::chrono::milliseconds timeLimit = std::chrono::seconds(10));
+    ~QtCameraLayer() override;
 
+    // Fails (ok == false) when the camera module cannot be loaded.
     QList<CameraDescription> availableCameras(bool* ok = nullptr) override;
     std::unique_ptr<CameraController> createController(const CameraDescription& camera,
                                                        ResolutionPreset preset,
@@ -29,49 +45,36 @@ public:
     static QString pictureFilePath();
 
 private:
+    // The loaded module; null when it cannot be loaded (said once on the debug console).
+    cameramodule::Module* module();
+
+    QStringList moduleFolders_;
     std::chrono::milliseconds timeLimit_;
+    bool triedLoading_ = false;
+    std::unique_ptr<QPluginLoader> loader_;
+    cameramodule::Module* module_ = nullptr;
 };
 
-// One camera. The Qt Multimedia objects (camera, image capture, capture session) exist only from
-// open() to release(), so a released controller holds no device and a camera that is not there
-// never gets a pipeline at all.
+// One camera, run by the module's controller.
 class QtCameraController : public CameraController {
     Q_OBJECT
 public:
-    QtCameraController(const CameraDescription& description, const QCameraDevice& device,
-                       ResolutionPreset preset, std::chrono::milliseconds timeLimit,
+    // A null controller stands for a camera the layer cannot run: it fails to open.
+    QtCameraController(const CameraDescription& description,
+                       std::unique_ptr<cameramodule::Controller> controller,
                        QObject* parent = nullptr);
     ~QtCameraController() override;
 
     const CameraDescription& description() const override { return description_; }
     void open(OpenDone done) override;
-    bool isInitialized() const override { return initialized_; }
+    bool isInitialized() const override;
     QWidget* createPreview(QWidget* parent) override;
     void takePicture(PictureDone done) override;
     void release(std::function<void()> done) override;
 
 private:
-    struct Capture;
-    void createCapture();
-    void destroyCapture();
-    void finishOpen(bool ok, const QString& error);
-    void finishPicture(bool ok, const QString& pathOrError);
-    void failLater(PictureDone done, const QString& error);
-
     CameraDescription description_;
-    QCameraDevice device_;
-    ResolutionPreset preset_;
-    bool initialized_ = false;
-    quint64 generation_ = 0; // bumped by release(): answers of an earlier generation are dropped
-
-    std::unique_ptr<Capture> capture_;
-    QPointer<QVideoWidget> preview_;
-
-    OpenDone pendingOpen_;
-    QTimer openTimer_;
-    PictureDone pendingPicture_;
-    int pendingPictureId_ = -1;
-    QTimer pictureTimer_;
+    std::unique_ptr<cameramodule::Controller> controller_;
 };
 
 } // namespace vt

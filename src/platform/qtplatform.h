@@ -13,7 +13,10 @@ namespace vt {
 // QApplication, keep it alive as long as any screen uses platform().
 class QtPlatform {
 public:
-    QtPlatform() = default;
+    explicit QtPlatform(QStringList cameraModuleFolders = defaultCameraModuleFolders())
+        : camera(std::move(cameraModuleFolders))
+    {
+    }
     QtPlatform(const QtPlatform&) = delete;
     QtPlatform& operator=(const QtPlatform&) = delete;
 

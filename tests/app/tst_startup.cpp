@@ -1,6 +1,6 @@
-// Start-up: registering the back-ends does not start the media stack; a failing platform back-end
-// is reported and the terminal still opens on "/home"; every named route builds a new screen each
-// time it is opened.
+// Start-up: registering the back-ends does not start the media stack, and the sign-in form comes up
+// without Qt Multimedia; a failing platform back-end is reported and the terminal still opens on
+// "/home"; every named route builds a new screen each time it is opened.
 #include "app/terminal.h"
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
@@ -19,7 +19,6 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QMediaDevices>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,15 +30,25 @@ using namespace vt::testing;
 
 namespace {
 
+// What this process has mapped.
+QByteArray loadedFiles()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
 // True when a library of the media stack (a Qt Multimedia back-end plugin or GStreamer) is
 // loaded in this process.
 bool mediaStackLoaded()
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = maps.readAll();
+    const QByteArray text = loadedFiles();
     return text.contains("/multimedia/lib") || text.contains("libgstreamer-1.0");
+}
+
+// True when Qt Multimedia itself is loaded in this process.
+bool qtMultimediaLoaded()
+{
+    return loadedFiles().contains("libQt6Multimedia");
 }
 
 // What the sign-in form looked like the first time it was painted (its login picture box).
@@ -89,7 +98,7 @@ private slots:
             QSKIP("The media stack was started by an earlier test.");
         captureConsole();
         consoleLines().clear();
-        registerBackends(defaultBackends());
+        registerBackends(defaultBackends(runningOs(), cameraModuleFolders()));
         QCOMPARE(consoleLines().filter(QStringLiteral("back-end")), QStringList());
         QVERIFY(!mediaStackLoaded());
 #endif
@@ -136,6 +145,32 @@ private slots:
         QVERIFY(!first.scrollBarShown);
     }
 
+    // The terminal starts and shows the sign-in form without Qt Multimedia (nor the sound
+    // server's libraries it links): they come with the camera module, when a screen first lists
+    // the cameras. Runs before any other test lists them.
+    void theSignInFormComesUpWithoutQtMultimedia()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("Reads the libraries loaded from /proc/self/maps");
+#else
+        QVERIFY(!qtMultimediaLoaded());
+        QtCameraLayer camera(cameraModuleFolders());
+        Platform platform;
+        platform.camera = &camera;
+        TestTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9")), platform);
+        terminal.terminal().launch();
+        QTRY_VERIFY(terminal.window()->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(terminal.window()));
+        QVERIFY(terminal.top<Home>());
+        QVERIFY(!qtMultimediaLoaded());
+
+        bool ok = false;
+        camera.availableCameras(&ok);
+        QVERIFY(ok);
+        QVERIFY(qtMultimediaLoaded());
+#endif
+    }
+
     void backEndsRegisterInOrderAndReportFailures_data()
     {
         QTest::addColumn<bool>("noPlugins");
@@ -164,7 +199,7 @@ private slots:
         captureConsole();
         consoleLines().clear();
         QStringList order;
-        QList<Backend> backends = defaultBackends();
+        QList<Backend> backends = defaultBackends(runningOs(), cameraModuleFolders());
         for (Backend& backend : backends) {
             backend.registerIt = [&order, name = backend.name, run = backend.registerIt] {
                 order << name;
@@ -198,7 +233,7 @@ private slots:
     {
         captureConsole();
         consoleLines().clear();
-        QList<Backend> backends = defaultBackends();
+        QList<Backend> backends = defaultBackends(runningOs(), cameraModuleFolders());
         QCOMPARE(backends.size(), 4);
         QCOMPARE(backends.first().name, QStringLiteral("camera"));
         backends.first().registerIt = [] { return QStringLiteral("no camera service"); };
@@ -245,13 +280,13 @@ private slots:
     // clock-in screen reads the fixed position, shows the two buttons and says there is no camera.
     void clockInWithTheRealLayersAndNoCamera()
     {
-        if (!QMediaDevices::videoInputs().isEmpty())
+        QtCameraLayer camera(cameraModuleFolders());
+        if (!camera.availableCameras().isEmpty())
             QSKIP("This machine has a camera.");
         storeSettings({{"usuario", "empresa-demo"},
                        {"tipo_checador", "1"},
                        {"sucursal", ""},
                        {"nsucursal", "Ninguna"}});
-        QtCameraLayer camera;
         QtGeolocation geolocation(QStringLiteral("-34.6037,-58.3816"));
         QtPermissionLayer permissions;
         QtShell shell;

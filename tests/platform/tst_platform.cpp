@@ -1,6 +1,7 @@
 // The Qt implementations of the platform layers and the start-up registration of back-ends, as
 // far as a machine without camera, location service or location settings page allows. The
 // variants of other systems run too, with their commands watched instead of run.
+#include "buildconfig.h"
 #include "platform/backends.h"
 #include "platform/os.h"
 #include "platform/qtcamera.h"
@@ -9,8 +10,9 @@
 #include "platform/qtplatform.h"
 #include "platform/qtshell.h"
 #include "platform/qturlopener.h"
-#include "settings/store.h"
 #include "platform/tempfolder.h"
+#include "settings/store.h"
+#include "support/harness.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,12 +21,11 @@
 #include <QGeoPositionInfoSource>
 #include <QPointer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QVideoWidget>
 #include <optional>
 #include <stdexcept>
 
@@ -69,6 +70,8 @@ private slots:
     void firstActivationIsNotAReturn();
 
     void cameraLayerWithoutCameras();
+    void cameraModuleIsCheckedBeforeItIsLoaded_data();
+    void cameraModuleIsCheckedBeforeItIsLoaded();
     void pictureFolderIsPrivate();
     void platformPointsAtItsLayers();
 
@@ -146,11 +149,12 @@ void TstPlatform::registrationGoesOnAfterFailures()
 void TstPlatform::defaultBackendsRegisterOnThisMachine()
 {
     QStringList names;
-    for (const Backend& backend : defaultBackends())
+    for (const Backend& backend : defaultBackends(runningOs(), testing::cameraModuleFolders()))
         names.append(backend.name);
     QCOMPARE(names, (QStringList{QStringLiteral("camera"), QStringLiteral("file-system paths"),
                                  QStringLiteral("key-value store"), QStringLiteral("URL opener")}));
-    registerBackends(defaultBackends()); // no warning expected (init() fails on any)
+    // No warning expected (init() fails on any).
+    registerBackends(defaultBackends(runningOs(), testing::cameraModuleFolders()));
 }
 
 void TstPlatform::runningOsIsThisSystem()
@@ -620,7 +624,7 @@ void TstPlatform::firstActivationIsNotAReturn()
 
 void TstPlatform::cameraLayerWithoutCameras()
 {
-    QtCameraLayer layer(std::chrono::milliseconds(200));
+    QtCameraLayer layer(testing::cameraModuleFolders(), std::chrono::milliseconds(200));
     bool ok = false;
     const QList<CameraDescription> cameras = layer.availableCameras(&ok);
     QVERIFY(ok);
@@ -654,7 +658,7 @@ void TstPlatform::cameraLayerWithoutCameras()
     // Previews: replaced, deleted by their owner before and after the controller.
     QWidget host;
     QWidget* first = controller->createPreview(&host);
-    QVERIFY(qobject_cast<QVideoWidget*>(first));
+    QVERIFY(first->inherits("QVideoWidget"));
     delete first;
     QWidget* second = controller->createPreview(&host);
     QWidget* third = controller->createPreview(&host);
@@ -684,6 +688,72 @@ void TstPlatform::cameraLayerWithoutCameras()
     }
 }
 
+// Only a file that says it is the camera module is loaded. Without one the start-up check
+// reports it, listing the cameras fails and a camera cannot be opened; nothing crashes.
+void TstPlatform::cameraModuleIsCheckedBeforeItIsLoaded_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the file in the module's place; empty: none
+    QTest::addColumn<QString>("copyOf");     // or a copy of that file
+    QTest::newRow("no file") << QByteArray() << QString();
+    QTest::newRow("not a library") << QByteArray("not a shared library") << QString();
+    QTest::newRow("another Qt plugin") << QByteArray() << QStringLiteral(VT_TEST_OTHER_PLUGIN);
+}
+
+void TstPlatform::cameraModuleIsCheckedBeforeItIsLoaded()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, copyOf);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString modulePath = folder.filePath(QLatin1String(build::cameraModuleFile));
+    if (!content.isEmpty()) {
+        QFile file(modulePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    } else if (!copyOf.isEmpty()) {
+        QVERIFY(QFile::copy(copyOf, modulePath));
+    }
+
+    const QString expected = QStringLiteral("no camera module at ") + modulePath;
+    QString error;
+    QVERIFY(findCameraModule({folder.path()}, &error).isEmpty());
+    QCOMPARE(error, expected);
+
+    QList<Backend> cameraOnly = defaultBackends(runningOs(), {folder.path()});
+    cameraOnly.erase(cameraOnly.begin() + 1, cameraOnly.end());
+    QCOMPARE(cameraOnly.first().name, QStringLiteral("camera"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Failed to register camera back-end: %1. The "
+                                                   "application may not work as expected.")
+                                        .arg(expected)));
+    registerBackends(cameraOnly);
+
+    QtCameraLayer layer({folder.path()}, std::chrono::milliseconds(200));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(QStringLiteral("The camera module cannot be loaded: ") + expected));
+    bool ok = true;
+    QVERIFY(layer.availableCameras(&ok).isEmpty());
+    QVERIFY(!ok);
+    layer.availableCameras(&ok); // said once
+    QVERIFY(!ok);
+
+    const CameraDescription camera{QStringLiteral("/dev/video0"), QStringLiteral("Cámara"),
+                                   CameraDescription::Facing::Front};
+    auto controller = layer.createController(camera, ResolutionPreset::Low, false);
+    std::optional<QString> openError;
+    controller->open([&](bool ok, const QString& error) {
+        QVERIFY(!ok);
+        openError = error;
+    });
+    QTRY_COMPARE(openError,
+                 std::optional<QString>(QStringLiteral("La cámara ya no está disponible.")));
+    QVERIFY(!controller->isInitialized());
+    bool released = false;
+    controller->release([&] { released = true; });
+    QTRY_VERIFY(released);
+}
+
 // The camera's picture goes to the terminal's own folder: a folder of the old fixed name, made
 // beforehand by another user of the computer for everyone to write in, is not used.
 void TstPlatform::pictureFolderIsPrivate()
@@ -706,7 +776,7 @@ void TstPlatform::pictureFolderIsPrivate()
 
 void TstPlatform::platformPointsAtItsLayers()
 {
-    QtPlatform qt;
+    QtPlatform qt(testing::cameraModuleFolders());
     const Platform platform = qt.platform();
     QCOMPARE(platform.camera, &qt.camera);
     QCOMPARE(platform.geolocation, &qt.geolocation);

@@ -13,6 +13,11 @@
 
 namespace vt::testing {
 
+QStringList cameraModuleFolders()
+{
+    return {QStringLiteral(VT_CAMERA_MODULE_FOLDER)};
+}
+
 Timings fastTimings()
 {
     Timings t;

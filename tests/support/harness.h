@@ -19,6 +19,9 @@ Timings fastTimings();
 // that never answers).
 Timings timeoutTimings();
 
+// Where this build's camera module is (the tests run from folders of their own).
+QStringList cameraModuleFolders();
+
 // Empties the per-user store of the test process (each test executable has its own folder).
 void clearStoredSettings();
 // Writes the given keys into the per-user store.
