@@ -2,7 +2,7 @@
 # A folder that windeployqt left out is copied (release plugins only) from VT_QT_PLUGINS, the
 # plugin folder of the Qt the terminal was built with; a folder still empty fails the install.
 # The camera module (VT_CAMERA_MODULE) and the Qt Multimedia libraries it loads, which the
-# program itself does not link, must be beside the program too.
+# program itself does not link, must be beside the program (in VT_BIN_DIR) too.
 #   platforms     the Windows window system
 #   styles        the native widget look
 #   imageformats  JPEG, GIF, SVG and other images from the network
@@ -42,10 +42,10 @@ if(missing)
 endif()
 
 foreach(library IN ITEMS ${VT_CAMERA_MODULE} Qt6Multimedia Qt6MultimediaWidgets)
-  file(GLOB deployed "${vt_root}/bin/${library}" "${vt_root}/bin/${library}.dll"
-                     "${vt_root}/bin/${library}d.dll")
+  set(folder "${vt_root}/${VT_BIN_DIR}")
+  file(GLOB deployed "${folder}/${library}" "${folder}/${library}.dll" "${folder}/${library}d.dll")
   if(NOT deployed)
-    message(FATAL_ERROR "${library} is not beside the program in ${vt_root}/bin: the camera "
-                        "would not work.")
+    message(FATAL_ERROR "${library} is not beside the program in ${folder}: the camera would "
+                        "not work.")
   endif()
 endforeach()

@@ -32,8 +32,9 @@ public:
     virtual bool isInitialized() const = 0;
     // A live preview; the caller owns the widget. Only the newest preview shows the picture.
     virtual QWidget* createPreview(QWidget* parent) = 0;
-    // Writes the picture to path (replaced); done(true, path) once it is there.
-    virtual void takePicture(const QString& path, Done done) = 0;
+    // Writes the picture to the file picturePath() names (asked only once the camera can take
+    // it; an existing file is replaced); done(true, path) once it is there.
+    virtual void takePicture(const std::function<QString()>& picturePath, Done done) = 0;
     // Stops the camera and frees the device; done() once that is over. Cancels what is under way.
     virtual void release(std::function<void()> done) = 0;
 };
@@ -52,4 +53,6 @@ public:
 } // namespace vt::cameramodule
 
 #define VT_CAMERA_MODULE_IID "com.velmora.terminal.CameraModule/1.0"
+// The module's metadata also names the version of the build it belongs to ("MetaData" holds
+// {"version": "<version>"}): only the module of the program's own build is loaded.
 Q_DECLARE_INTERFACE(vt::cameramodule::Module, VT_CAMERA_MODULE_IID)

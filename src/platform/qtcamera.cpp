@@ -29,20 +29,26 @@ QStringList defaultCameraModuleFolders()
 QString findCameraModule(const QStringList& folders, QString* error)
 {
     const QString fileName = QLatin1String(build::cameraModuleFile);
+    const QString version = QLatin1String(build::version);
     QStringList looked;
     for (const QString& folder : folders) {
         const QString path = QDir(folder).filePath(fileName);
-        looked << path;
-        if (!QFileInfo(path).isFile())
+        if (!QFileInfo(path).isFile()) {
+            looked << QStringLiteral("%1 (missing)").arg(path);
             continue;
-        // The metadata is read from the file; nothing is loaded or run.
+        }
+        // The metadata is read from the file; nothing is loaded or run. A file that Qt does not
+        // take for a plugin of its own version has none.
         const QJsonObject metaData = QPluginLoader(path).metaData();
-        if (metaData.value(QLatin1String("IID")).toString() == QLatin1String(VT_CAMERA_MODULE_IID))
+        const QJsonObject own = metaData.value(QLatin1String("MetaData")).toObject();
+        if (metaData.value(QLatin1String("IID")).toString() ==
+                QLatin1String(VT_CAMERA_MODULE_IID) &&
+            own.value(QLatin1String("version")).toString() == version)
             return path;
+        looked << QStringLiteral("%1 (not the camera module of version %2)").arg(path, version);
     }
-    if (error) {
+    if (error)
         *error = QStringLiteral("no camera module at %1").arg(looked.join(QLatin1String(", ")));
-    }
     return {};
 }
 
@@ -147,7 +153,7 @@ void QtCameraController::takePicture(PictureDone done)
         });
         return;
     }
-    controller_->takePicture(QtCameraLayer::pictureFilePath(), std::move(done));
+    controller_->takePicture(&QtCameraLayer::pictureFilePath, std::move(done));
 }
 
 void QtCameraController::release(std::function<void()> done)

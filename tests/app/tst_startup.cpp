@@ -10,6 +10,7 @@
 #include "platform/qtcamera.h"
 #include "platform/qtgeolocation.h"
 #include "platform/qtpermissions.h"
+#include "platform/qtplatform.h"
 #include "platform/qtshell.h"
 #include "setup/home.h"
 #include "support/console.h"
@@ -101,6 +102,7 @@ private slots:
         registerBackends(defaultBackends(runningOs(), cameraModuleFolders()));
         QCOMPARE(consoleLines().filter(QStringLiteral("back-end")), QStringList());
         QVERIFY(!mediaStackLoaded());
+        QVERIFY(!qtMultimediaLoaded());
 #endif
     }
 
@@ -145,29 +147,30 @@ private slots:
         QVERIFY(!first.scrollBarShown);
     }
 
-    // The terminal starts and shows the sign-in form without Qt Multimedia (nor the sound
-    // server's libraries it links): they come with the camera module, when a screen first lists
-    // the cameras. Runs before any other test lists them.
+    // Started as the program starts it, the terminal shows the sign-in form without Qt Multimedia
+    // (nor the sound server's library it links): they come with the camera module, when a screen
+    // first lists the cameras. Runs before any other test lists them.
     void theSignInFormComesUpWithoutQtMultimedia()
     {
 #ifndef Q_OS_LINUX
         QSKIP("Reads the libraries loaded from /proc/self/maps");
 #else
         QVERIFY(!qtMultimediaLoaded());
-        QtCameraLayer camera(cameraModuleFolders());
-        Platform platform;
-        platform.camera = &camera;
-        TestTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9")), platform);
+        registerBackends(defaultBackends(runningOs(), cameraModuleFolders()));
+        QtPlatform layers(cameraModuleFolders());
+        TestTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9")), layers.platform());
         terminal.terminal().launch();
         QTRY_VERIFY(terminal.window()->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(terminal.window()));
         QVERIFY(terminal.top<Home>());
         QVERIFY(!qtMultimediaLoaded());
+        QVERIFY(!loadedFiles().contains("libpulse"));
 
         bool ok = false;
-        camera.availableCameras(&ok);
+        layers.camera.availableCameras(&ok);
         QVERIFY(ok);
         QVERIFY(qtMultimediaLoaded());
+        QVERIFY(loadedFiles().contains("libpulse"));
 #endif
     }
 

@@ -688,21 +688,29 @@ void TstPlatform::cameraLayerWithoutCameras()
     }
 }
 
-// Only a file that says it is the camera module is loaded. Without one the start-up check
-// reports it, listing the cameras fails and a camera cannot be opened; nothing crashes.
+// Only a file that says it is the camera module of this build is loaded. Without one the start-up
+// check reports it, listing the cameras fails and a camera cannot be opened; nothing crashes. A
+// wrong file in the first folder does not hide the module in the next.
 void TstPlatform::cameraModuleIsCheckedBeforeItIsLoaded_data()
 {
     QTest::addColumn<QByteArray>("content"); // of the file in the module's place; empty: none
     QTest::addColumn<QString>("copyOf");     // or a copy of that file
-    QTest::newRow("no file") << QByteArray() << QString();
-    QTest::newRow("not a library") << QByteArray("not a shared library") << QString();
-    QTest::newRow("another Qt plugin") << QByteArray() << QStringLiteral(VT_TEST_OTHER_PLUGIN);
+    QTest::addColumn<QString>("why");        // what the check says of the file
+    const QString wrong =
+        QStringLiteral(" (not the camera module of version %1)").arg(QLatin1String(build::version));
+    QTest::newRow("no file") << QByteArray() << QString() << QStringLiteral(" (missing)");
+    QTest::newRow("not a library") << QByteArray("not a shared library") << QString() << wrong;
+    QTest::newRow("another Qt plugin")
+        << QByteArray() << QStringLiteral(VT_TEST_OTHER_PLUGIN) << wrong;
+    QTest::newRow("the module of another version")
+        << QByteArray() << QStringLiteral(VT_TEST_OTHER_VERSION_MODULE) << wrong;
 }
 
 void TstPlatform::cameraModuleIsCheckedBeforeItIsLoaded()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, copyOf);
+    QFETCH(QString, why);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString modulePath = folder.filePath(QLatin1String(build::cameraModuleFile));
@@ -714,10 +722,13 @@ void TstPlatform::cameraModuleIsCheckedBeforeItIsLoaded()
         QVERIFY(QFile::copy(copyOf, modulePath));
     }
 
-    const QString expected = QStringLiteral("no camera module at ") + modulePath;
+    const QString expected = QStringLiteral("no camera module at ") + modulePath + why;
     QString error;
     QVERIFY(findCameraModule({folder.path()}, &error).isEmpty());
     QCOMPARE(error, expected);
+    const QString module = findCameraModule(testing::cameraModuleFolders());
+    QVERIFY(!module.isEmpty());
+    QCOMPARE(findCameraModule({folder.path(), QFileInfo(module).absolutePath()}), module);
 
     QList<Backend> cameraOnly = defaultBackends(runningOs(), {folder.path()});
     cameraOnly.erase(cameraOnly.begin() + 1, cameraOnly.end());

@@ -218,7 +218,7 @@ void MediaCameraController::failLater(Done done, const QString& error)
     QTimer::singleShot(0, this, [done = std::move(done), error] { done(false, error); });
 }
 
-void MediaCameraController::takePicture(const QString& path, Done done)
+void MediaCameraController::takePicture(const std::function<QString()>& picturePath, Done done)
 {
     if (pendingPicture_)
         return failLater(std::move(done), QStringLiteral("Ya se está tomando una foto."));
@@ -230,6 +230,7 @@ void MediaCameraController::takePicture(const QString& path, Done done)
         return failLater(std::move(done),
                          QStringLiteral("La cámara no está lista para tomar la foto."));
     }
+    const QString path = picturePath();
     if (path.isEmpty())
         return failLater(std::move(done), QStringLiteral("No se pudo crear la carpeta de fotos."));
     QFile::remove(path);

@@ -13,7 +13,7 @@ namespace vt::cameramodule {
 // The camera module over Qt Multimedia. The media stack starts with the first listing.
 class MediaCameraModule : public QObject, public Module {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID VT_CAMERA_MODULE_IID)
+    Q_PLUGIN_METADATA(IID VT_CAMERA_MODULE_IID FILE "vtcamera.json")
     Q_INTERFACES(vt::cameramodule::Module)
 public:
     QList<Device> videoInputs() override;
@@ -34,7 +34,7 @@ public:
     void open(Done done) override;
     bool isInitialized() const override { return initialized_; }
     QWidget* createPreview(QWidget* parent) override;
-    void takePicture(const QString& path, Done done) override;
+    void takePicture(const std::function<QString()>& picturePath, Done done) override;
     void release(std::function<void()> done) override;
 
 private:
