@@ -2,7 +2,7 @@
 // The interface of the camera module: the part of the camera layer that runs Qt Multimedia. It is
 // a plugin of its own, loaded with the first camera the terminal lists, so that starting the
 // terminal loads none of the media libraries. This header is all the program and the module
-// share: no code, only the interface and plain values.
+// share: the interface, plain values and the texts both sides answer with; no compiled code.
 #include <QList>
 #include <QString>
 #include <QtPlugin>
@@ -13,6 +13,16 @@
 class QWidget;
 
 namespace vt::cameramodule {
+
+// Answers given by the module and by the program alike (when the module cannot be loaded).
+inline QString cameraGoneText()
+{
+    return QStringLiteral("La cámara ya no está disponible.");
+}
+inline QString cameraNotActiveText()
+{
+    return QStringLiteral("La cámara no está activa.");
+}
 
 // One video input, as the media stack lists it.
 struct Device {

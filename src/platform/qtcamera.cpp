@@ -127,9 +127,8 @@ QtCameraController::~QtCameraController() = default;
 void QtCameraController::open(OpenDone done)
 {
     if (!controller_) {
-        QTimer::singleShot(0, this, [done = std::move(done)] {
-            done(false, QStringLiteral("La cámara ya no está disponible."));
-        });
+        QTimer::singleShot(
+            0, this, [done = std::move(done)] { done(false, cameramodule::cameraGoneText()); });
         return;
     }
     controller_->open(std::move(done));
@@ -149,7 +148,7 @@ void QtCameraController::takePicture(PictureDone done)
 {
     if (!controller_) {
         QTimer::singleShot(0, this, [done = std::move(done)] {
-            done(false, QStringLiteral("La cámara no está activa."));
+            done(false, cameramodule::cameraNotActiveText());
         });
         return;
     }

@@ -170,9 +170,7 @@ void MediaCameraController::open(Done done)
         return;
     }
     if (device_.isNull()) {
-        QTimer::singleShot(0, this, [done = std::move(done)] {
-            done(false, QStringLiteral("La cámara ya no está disponible."));
-        });
+        QTimer::singleShot(0, this, [done = std::move(done)] { done(false, cameraGoneText()); });
         return;
     }
     pendingOpen_ = std::move(done);
@@ -224,7 +222,7 @@ void MediaCameraController::takePicture(const std::function<QString()>& pictureP
         return failLater(std::move(done), QStringLiteral("Ya se está tomando una foto."));
     // Qt 6.4 accepts a capture on a dead camera and then never answers: check first.
     if (!initialized_ || !capture_ || !capture_->camera.isActive())
-        return failLater(std::move(done), QStringLiteral("La cámara no está activa."));
+        return failLater(std::move(done), cameraNotActiveText());
     QImageCapture& imageCapture = capture_->imageCapture;
     if (!imageCapture.isReadyForCapture()) {
         return failLater(std::move(done),
