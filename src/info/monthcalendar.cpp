@@ -53,8 +53,8 @@ MonthCalendar::MonthCalendar(QDate first, QDate last, QDate selected, QDate toda
     , last_(last)
     , selected_(selected)
     , today_(today)
-    , previous_(arrow(QStringLiteral("chevron_left"), access::previousMonth, this))
-    , next_(arrow(QStringLiteral("chevron_right"), access::nextMonth, this))
+    , previous_(arrow(style::icon::previous, access::previousMonth, this))
+    , next_(arrow(style::icon::next, access::nextMonth, this))
 {
     pageCount_ = std::max(1, monthsBetween(first_, last_) + 1);
     // The days are reached with Tab and chosen with the arrow keys; a tap gives no focus.

@@ -39,6 +39,8 @@ inline const QString menu = QStringLiteral("menu");
 inline const QString cameraFront = QStringLiteral("camera_front");
 inline const QString cameraRear = QStringLiteral("camera_rear");
 inline const QString back = QStringLiteral("arrow_back");
+inline const QString previous = QStringLiteral("chevron_left");
+inline const QString next = QStringLiteral("chevron_right");
 } // namespace icon
 
 // Fixed colours shared by several screens.
