@@ -42,6 +42,49 @@ void clockMark(QPainter& p, QPointF centre, qreal r, const QColor& ring, const Q
     p.drawLine(centre, centre + QPointF(r * 0.42, r * 0.18));
 }
 
+// Writes the picture as a PNG whose rows are all stored unfiltered. Qt's writer lets libpng pick
+// a filter for each row, mostly Paeth, which the terminal then undoes for every pixel each time
+// it reads the picture; these flat drawings also come out smaller unfiltered.
+void savePng(const QImage& image, const QString& path)
+{
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888); // not premultiplied
+    QByteArray rows;
+    for (int y = 0; y < rgba.height(); ++y) {
+        rows.append(char(0)); // filter type: none
+        rows.append(reinterpret_cast<const char*>(rgba.constScanLine(y)), rgba.width() * 4);
+    }
+    auto put32 = [](QByteArray& to, quint32 v) {
+        v = qToBigEndian(v);
+        to.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    auto crc = [](const QByteArray& data) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char byte : data) {
+            c ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return ~c;
+    };
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type, 4) + data;
+        put32(png, quint32(data.size()));
+        png += body;
+        put32(png, crc(body));
+    };
+    QByteArray header;
+    put32(header, quint32(rgba.width()));
+    put32(header, quint32(rgba.height()));
+    header.append("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, deflate, filter method 0, progressive
+    chunk("IHDR", header);
+    chunk("IDAT", qCompress(rows, 9).mid(4)); // a zlib stream: qCompress puts the length first
+    chunk("IEND", {});
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
 QImage canvas(int w, int h)
 {
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -62,7 +105,7 @@ void logo(const QString& dir)
     p.setPen(QColor(0x18, 0xc2, 0xb2));
     p.drawText(QRect(132, 80, 348, 40), Qt::AlignLeft | Qt::AlignVCenter, "TEAM");
     p.end();
-    image.save(dir + "/logo.png");
+    savePng(image, dir + "/logo.png");
 }
 
 void login(const QString& dir)
@@ -78,7 +121,7 @@ void login(const QString& dir)
     p.setFont(font(22));
     p.drawText(QRect(0, 166, 280, 40), Qt::AlignCenter, "Control de asistencia");
     p.end();
-    image.save(dir + "/login.png");
+    savePng(image, dir + "/login.png");
 }
 
 void button(const QString& dir, const QString& name, const QString& text, const QColor& colour,
@@ -104,7 +147,7 @@ void button(const QString& dir, const QString& name, const QString& text, const 
     p.setFont(font(44, QFont::Bold));
     p.drawText(QRect(130, 0, 220, 110), Qt::AlignCenter, text);
     p.end();
-    image.save(dir + "/" + name);
+    savePng(image, dir + "/" + name);
 }
 
 void profile(const QString& dir)
@@ -123,7 +166,7 @@ void profile(const QString& dir)
     body.closeSubpath();
     p.drawPath(body);
     p.end();
-    image.save(dir + "/foto-perfil.png");
+    savePng(image, dir + "/foto-perfil.png");
 }
 
 // The application icon at one size: the clock on a rounded square of the sign-in blue.
