@@ -9,7 +9,6 @@
 #include "settings/store.h"
 #include "ui/images.h"
 #include "ui/navigator.h"
-#include <QNetworkAccessManager>
 #include <QTimer>
 
 namespace vt {
@@ -27,9 +26,7 @@ TerminalOptions buildOptions(const Platform& platform)
 Terminal::Terminal(const TerminalOptions& options)
     : window_(std::make_unique<MainWindow>())
     , store_(std::make_unique<SettingsStore>())
-    , network_(std::make_unique<QNetworkAccessManager>())
-    , service_(std::make_unique<ServiceClient>(network_.get(), options.serviceBase,
-                                               options.timings.requestTimeout))
+    , service_(std::make_unique<ServiceClient>(options.serviceBase, options.timings.requestTimeout))
     , images_(std::make_unique<ImageLoader>())
 {
     context_.navigator = window_->navigator();

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
 class QWidget;
 
 namespace vt {
@@ -48,8 +47,7 @@ public:
 private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SettingsStore> store_;
-    std::unique_ptr<QNetworkAccessManager> network_; // the service's requests go through it
-    std::unique_ptr<ServiceClient> service_;
+    std::unique_ptr<ServiceClient> service_; // with a connection of its own, made at its first request
     std::unique_ptr<ImageLoader> images_;
     AppContext context_;
 };

@@ -329,7 +329,13 @@ ServiceClient::ServiceClient(QNetworkAccessManager* network, QUrl base,
 ServiceClient::ServiceClient(QUrl base, std::chrono::milliseconds timeout, QObject* parent)
     : ServiceClient(nullptr, std::move(base), timeout, parent)
 {
-    network_ = new QNetworkAccessManager(this);
+}
+
+QNetworkAccessManager* ServiceClient::network()
+{
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
+    return network_;
 }
 
 ServiceClient::~ServiceClient()
@@ -365,7 +371,7 @@ void ServiceClient::request(const QString& script, const FormFields& fields, Opt
     qCDebug(lcService).noquote() << "POST" << script << "fields:" << fieldNames(fields);
 
     auto* body = new OnceBody(formBody(fields));
-    QNetworkReply* reply = network_->post(request, body);
+    QNetworkReply* reply = network()->post(request, body);
     body->setParent(reply);
     send(script, reply, ReplyRules::Form, options, context, std::move(done));
 }
@@ -413,7 +419,7 @@ void ServiceClient::upload(const QString& script, const FormFields& parts, const
                       QByteArray("multipart/form-data; boundary=\"" + boundary + '"'));
     request.setRawHeader("MIME-Version", "1.0");
     auto* body = new OnceBody(head, std::move(copy), tail);
-    QNetworkReply* reply = network_->post(request, body);
+    QNetworkReply* reply = network()->post(request, body);
     body->setParent(reply);
     send(script, reply, ReplyRules::Upload, options, context, std::move(done));
 }

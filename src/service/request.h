@@ -76,7 +76,8 @@ public:
     // Requests go through `network`, which belongs to the caller and outlives the client.
     ServiceClient(QNetworkAccessManager* network, QUrl base, std::chrono::milliseconds timeout,
                   QObject* parent = nullptr);
-    // A client with a connection of its own: it makes and owns its network access manager.
+    // A client with a connection of its own: it owns its network access manager, made when the
+    // client is first used (Qt Network is not set up for a client that has sent nothing yet).
     ServiceClient(QUrl base, std::chrono::milliseconds timeout, QObject* parent = nullptr);
     ~ServiceClient() override;
 
@@ -86,7 +87,7 @@ public:
 
     const QUrl& baseUrl() const { return base_; }
     std::chrono::milliseconds timeout() const { return timeout_; }
-    QNetworkAccessManager* network() const { return network_; }
+    QNetworkAccessManager* network();
 
     // A form POST by the common rules: reply decoded by its declared charset (Latin-1 when none
     // or unknown), status not examined; a time-out reports "Connection Timeout", any other

@@ -11,7 +11,6 @@ namespace vt {
 
 ImageLoader::ImageLoader(QObject* parent)
     : QObject(parent)
-    , network_(new QNetworkAccessManager(this))
 {
 }
 
@@ -38,6 +37,8 @@ void ImageLoader::load(const QString& source, QObject* context,
         done(QPixmap());
         return;
     }
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
     QNetworkReply* reply = network_->get(QNetworkRequest(QUrl(source)));
     QPointer<QObject> guard(context);
     connect(reply, &QNetworkReply::finished, this, [this, reply, source, guard, done] {

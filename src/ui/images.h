@@ -27,7 +27,7 @@ public:
     static bool isPackaged(const QString& source);
 
 private:
-    QNetworkAccessManager* network_;
+    QNetworkAccessManager* network_ = nullptr; // made at the first image from the network
     QHash<QString, QPixmap> cache_;
 };
 

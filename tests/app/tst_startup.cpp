@@ -16,10 +16,12 @@
 #include "support/console.h"
 #include "support/fakes.h"
 #include "support/harness.h"
+#include "support/scriptedserver.h"
 #include "ui/images.h"
 
 #include <QFile>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -172,6 +174,28 @@ private slots:
         QVERIFY(qtMultimediaLoaded());
         QVERIFY(loadedFiles().contains("libpulse"));
 #endif
+    }
+
+    void theNetworkIsSetUpAtTheFirstExchange()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on("ingresar.php", Behaviour::reply("Empresa no encontrada"));
+        TestTerminal terminal(server.baseUrl());
+        terminal.terminal().launch();
+        QTRY_VERIFY(terminal.window()->isVisible());
+        Home* home = terminal.top<Home>();
+        QVERIFY(home);
+        // Drawing the sign-in form sets up nothing of Qt Network.
+        QVERIFY(!terminal.context().service->findChild<QNetworkAccessManager*>());
+        QVERIFY(!terminal.context().images->findChild<QNetworkAccessManager*>());
+
+        QTest::keyClicks(home->companyField(), QStringLiteral("E1"));
+        QTest::keyClicks(home->passwordField(), QStringLiteral("clave"));
+        QTest::mouseClick(home->ingresarButton(), Qt::LeftButton);
+        QTRY_COMPARE(server.requestsFor("ingresar.php").size(), 1);
+        QTRY_COMPARE(terminal.topMessage(), QStringLiteral("Empresa no encontrada"));
+        QVERIFY(terminal.context().service->findChild<QNetworkAccessManager*>());
     }
 
     void backEndsRegisterInOrderAndReportFailures_data()

@@ -435,9 +435,9 @@ void TestNavigator::removedScreenIsSparedLateWork()
     if (work == u"timer") {
         QTimer::singleShot(20, raw, touch);
     } else if (work == u"image") {
-        network = loader.findChild<QNetworkAccessManager*>();
         loader.load(server.baseUrl().toString() + "/late.png", raw,
                     [touch](const QPixmap&) { touch(); });
+        network = loader.findChild<QNetworkAccessManager*>();
     } else {
         network = service.network();
         service.post("late.php", {}, raw, [touch](const QString&) { touch(); });
