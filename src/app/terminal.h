@@ -47,7 +47,8 @@ public:
 private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SettingsStore> store_;
-    std::unique_ptr<ServiceClient> service_; // with a connection of its own, made at its first request
+    // A client with a connection of its own, made at its first request.
+    std::unique_ptr<ServiceClient> service_;
     std::unique_ptr<ImageLoader> images_;
     AppContext context_;
 };
