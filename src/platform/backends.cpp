@@ -72,7 +72,7 @@ QStringList mediaBackends()
 QString registerCamera(const QStringList& moduleFolders)
 {
     QString error;
-    if (findCameraModule(moduleFolders, &error).isEmpty())
+    if (findModule(moduleFolders, cameraModule(), &error).isEmpty())
         return error;
     const QStringList backends = mediaBackends();
     if (backends.isEmpty()) {
@@ -149,11 +149,10 @@ void registerBackends(const QList<Backend>& backends)
     }
 }
 
-QList<Backend> defaultBackends(Os os, const QStringList& cameraModuleFolders)
+QList<Backend> defaultBackends(Os os, const QStringList& moduleFolders)
 {
     return {
-        {QStringLiteral("camera"),
-         [cameraModuleFolders] { return registerCamera(cameraModuleFolders); }},
+        {QStringLiteral("camera"), [moduleFolders] { return registerCamera(moduleFolders); }},
         {QStringLiteral("file-system paths"), registerPaths},
         {QStringLiteral("key-value store"), [os] { return registerKeyValueStore(os); }},
         {QStringLiteral("URL opener"), registerUrlOpener},

@@ -25,8 +25,7 @@ void registerBackends(const QList<Backend>& backends);
 // loading either or starting the media stack), file-system paths (temporary and support
 // directories), key-value store, URL opener. The key-value store must be where the given system
 // keeps it (settingsStoreLocation). Call once the QApplication exists.
-QList<Backend>
-defaultBackends(Os os = runningOs(),
-                const QStringList& cameraModuleFolders = defaultCameraModuleFolders());
+QList<Backend> defaultBackends(Os os = runningOs(),
+                               const QStringList& moduleFolders = defaultModuleFolders());
 
 } // namespace vt

@@ -4,79 +4,27 @@
 #include "platform/cameramodule.h"
 #include "platform/tempfolder.h"
 
-#include <QCoreApplication>
-#include <QDebug>
-#include <QDir>
-#include <QFileInfo>
-#include <QJsonObject>
-#include <QPluginLoader>
 #include <QTimer>
 #include <QWidget>
 
 namespace vt {
 
-QStringList defaultCameraModuleFolders()
+ModuleKind cameraModule()
 {
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    QStringList folders{programFolder};
-    const QString installed = QDir::cleanPath(programFolder + QLatin1Char('/') +
-                                              QLatin1String(build::cameraModuleFolderFromProgram));
-    if (!folders.contains(installed))
-        folders << installed;
-    return folders;
-}
-
-QString findCameraModule(const QStringList& folders, QString* error)
-{
-    const QString fileName = QLatin1String(build::cameraModuleFile);
-    const QString version = QLatin1String(build::version);
-    QStringList looked;
-    for (const QString& folder : folders) {
-        const QString path = QDir(folder).filePath(fileName);
-        if (!QFileInfo(path).isFile()) {
-            looked << QStringLiteral("%1 (missing)").arg(path);
-            continue;
-        }
-        // The metadata is read from the file; nothing is loaded or run. A file that Qt does not
-        // take for a plugin of its own version has none.
-        const QJsonObject metaData = QPluginLoader(path).metaData();
-        const QJsonObject own = metaData.value(QLatin1String("MetaData")).toObject();
-        if (metaData.value(QLatin1String("IID")).toString() ==
-                QLatin1String(VT_CAMERA_MODULE_IID) &&
-            own.value(QLatin1String("version")).toString() == version)
-            return path;
-        looked << QStringLiteral("%1 (not the camera module of version %2)").arg(path, version);
-    }
-    if (error)
-        *error = QStringLiteral("no camera module at %1").arg(looked.join(QLatin1String(", ")));
-    return {};
+    return {build::cameraModuleFile, VT_CAMERA_MODULE_IID, "camera module"};
 }
 
 QtCameraLayer::QtCameraLayer(QStringList moduleFolders, std::chrono::milliseconds timeLimit)
-    : moduleFolders_(std::move(moduleFolders))
+    : module_(std::move(moduleFolders), cameraModule())
     , timeLimit_(timeLimit)
 {
 }
 
-// The module stays loaded until the program ends: Qt never unloads a plugin by itself.
 QtCameraLayer::~QtCameraLayer() = default;
 
 cameramodule::Module* QtCameraLayer::module()
 {
-    if (triedLoading_)
-        return module_;
-    triedLoading_ = true;
-    QString error;
-    const QString path = findCameraModule(moduleFolders_, &error);
-    if (!path.isEmpty()) {
-        loader_ = std::make_unique<QPluginLoader>(path);
-        module_ = qobject_cast<cameramodule::Module*>(loader_->instance());
-        if (!module_)
-            error = loader_->errorString();
-    }
-    if (!module_)
-        qWarning().noquote() << QStringLiteral("The camera module cannot be loaded: %1").arg(error);
-    return module_;
+    return qobject_cast<cameramodule::Module*>(module_.instance());
 }
 
 QList<CameraDescription> QtCameraLayer::availableCameras(bool* ok)

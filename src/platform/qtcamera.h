@@ -1,10 +1,9 @@
 #pragma once
 #include "platform/camera.h"
+#include "platform/modules.h"
 
 #include <QStringList>
 #include <chrono>
-
-class QPluginLoader;
 
 namespace vt {
 
@@ -13,13 +12,8 @@ class Controller;
 class Module;
 } // namespace cameramodule
 
-// The folders the camera module is looked for in, in order: the program's own folder (Windows
-// installs it there; so does the build), then the folder the Linux package installs it to.
-QStringList defaultCameraModuleFolders();
-
-// The camera module file in the first of folders that holds one made for this program, found
-// from the file's metadata without loading it. Empty when there is none; *error then says why.
-QString findCameraModule(const QStringList& folders, QString* error = nullptr);
+// The camera module: Qt Multimedia.
+ModuleKind cameraModule();
 
 // The camera layer over Qt Multimedia. Qt Multimedia runs in the camera module, which is loaded
 // with the first listing of the cameras: until a screen asks for one, the terminal holds none of
@@ -29,7 +23,7 @@ class QtCameraLayer : public CameraLayer {
 public:
     // timeLimit bounds open() and takePicture(): Qt 6.4 may never answer either on a camera
     // that has gone away.
-    explicit QtCameraLayer(QStringList moduleFolders = defaultCameraModuleFolders(),
+    explicit QtCameraLayer(QStringList moduleFolders = defaultModuleFolders(),
                            std::chrono::milliseconds timeLimit = std::chrono::seconds(10));
     ~QtCameraLayer() override;
 
@@ -48,11 +42,8 @@ private:
     // The loaded module; null when it cannot be loaded (said once on the debug console).
     cameramodule::Module* module();
 
-    QStringList moduleFolders_;
+    ModuleLoader module_;
     std::chrono::milliseconds timeLimit_;
-    bool triedLoading_ = false;
-    std::unique_ptr<QPluginLoader> loader_;
-    cameramodule::Module* module_ = nullptr;
 };
 
 // One camera, run by the module's controller.

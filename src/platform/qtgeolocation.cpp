@@ -1,63 +1,36 @@
 #include "platform/qtgeolocation.h"
 
 #include "buildconfig.h"
+#include "platform/positionmodule.h"
 
 #include <QDebug>
-#include <QGeoPositionInfoSource>
 #include <QTimer>
 #include <cmath>
 
 namespace vt {
 
-namespace {
-
-QString errorText(QGeoPositionInfoSource::Error error)
+ModuleKind positionModule()
 {
-    switch (error) {
-    case QGeoPositionInfoSource::AccessError:
-        return QStringLiteral("No hay permiso para leer la ubicación.");
-    case QGeoPositionInfoSource::ClosedError:
-        return QStringLiteral("El servicio de ubicación se cerró.");
-    case QGeoPositionInfoSource::UpdateTimeoutError:
-        return QStringLiteral("No se pudo obtener la ubicación.");
-    case QGeoPositionInfoSource::UnknownSourceError:
-    case QGeoPositionInfoSource::NoError:
-        break;
-    }
-    return QStringLiteral("Error desconocido del servicio de ubicación.");
+    return {build::positionModuleFile, VT_POSITION_MODULE_IID, "position module"};
 }
 
-} // namespace
-
-QtGeolocation::QtGeolocation()
-    : QtGeolocation(QString::fromUtf8(build::simulatedPosition))
+QtGeolocation::QtGeolocation(QStringList moduleFolders)
+    : QtGeolocation(std::move(moduleFolders), QString::fromUtf8(build::simulatedPosition))
 {
 }
 
-QtGeolocation::QtGeolocation(const QString& simulatedPosition)
+QtGeolocation::QtGeolocation(QStringList moduleFolders, const QString& simulatedPosition)
     : simulated_(simulatedPosition.trimmed())
+    , module_(std::move(moduleFolders), positionModule())
 {
     Position unused;
     if (!simulated_.isEmpty() && !parsePosition(simulated_, &unused))
         qWarning() << "Simulated position is not 'lat,lon':" << simulated_;
 }
 
-QtGeolocation::QtGeolocation(QGeoPositionInfoSource* source)
-{
-    sourceCreated_ = true;
-    if (source) {
-        source->setParent(&context_);
-        connectSource(source);
-    }
-}
-
-QtGeolocation::~QtGeolocation()
-{
-    // The source goes with context_; no answer may follow.
-    pending_.clear();
-    if (source_)
-        QObject::disconnect(source_, nullptr, &context_, nullptr);
-}
+// The module's layer goes first (it is declared after the loader), and with it every answer
+// still to come.
+QtGeolocation::~QtGeolocation() = default;
 
 bool QtGeolocation::parsePosition(const QString& text, Position* position)
 {
@@ -76,84 +49,41 @@ bool QtGeolocation::parsePosition(const QString& text, Position* position)
     return true;
 }
 
-QGeoPositionInfoSource* QtGeolocation::source()
+Geolocation* QtGeolocation::system()
 {
-    if (!sourceCreated_) {
-        sourceCreated_ = true;
-        if (QGeoPositionInfoSource* created =
-                QGeoPositionInfoSource::createDefaultSource(&context_))
-            connectSource(created);
+    if (!systemMade_) {
+        systemMade_ = true;
+        if (auto* positions = qobject_cast<positionmodule::Module*>(module_.instance()))
+            system_ = positions->createGeolocation();
     }
-    return source_;
+    return system_.get();
 }
 
-void QtGeolocation::connectSource(QGeoPositionInfoSource* source)
+void QtGeolocation::later(std::function<void()> done)
 {
-    source_ = source;
-    // High accuracy: every method the system has may contribute (satellite included).
-    source_->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
-    QObject::connect(source_, &QGeoPositionInfoSource::positionUpdated, &context_,
-                     [this](const QGeoPositionInfo& info) {
-                         accessDenied_ = false;
-                         const QGeoCoordinate c = info.coordinate();
-                         answerAll(true, Position{c.latitude(), c.longitude()}, {});
-                     });
-    QObject::connect(source_, &QGeoPositionInfoSource::errorOccurred, &context_,
-                     [this](QGeoPositionInfoSource::Error error) { sourceFailed(error); });
-}
-
-void QtGeolocation::sourceFailed(QGeoPositionInfoSource::Error error)
-{
-    if (error == QGeoPositionInfoSource::UpdateTimeoutError) {
-        // A position is asked for with no time limit: a source that gives up on its own is
-        // asked again, a moment later, for as long as somebody waits.
-        if (!pending_.empty() && !retrying_) {
-            retrying_ = true;
-            QTimer::singleShot(retryInterval_, &context_, [this] {
-                retrying_ = false;
-                if (!pending_.empty() && source_)
-                    source_->requestUpdate(0);
-            });
-        }
-        return;
-    }
-    // The system's location privacy setting refuses: the permission check says so from now on.
-    if (error == QGeoPositionInfoSource::AccessError)
-        accessDenied_ = true;
-    answerAll(false, {}, errorText(error));
-}
-
-void QtGeolocation::answerAll(bool ok, Position position, const QString& error)
-{
-    if (pending_.empty())
-        return;
-    std::vector<PositionDone> waiting;
-    waiting.swap(pending_);
-    // From the event loop, never from inside currentPosition().
-    QTimer::singleShot(0, &context_, [waiting = std::move(waiting), ok, position, error] {
-        for (const PositionDone& done : waiting)
-            done(ok, position, error);
-    });
+    QTimer::singleShot(0, &context_, std::move(done));
 }
 
 void QtGeolocation::isServiceEnabled(std::function<void(bool)> done)
 {
-    const bool enabled = !simulated_.isEmpty() || source() != nullptr;
-    QTimer::singleShot(0, &context_, [done = std::move(done), enabled] { done(enabled); });
+    if (simulated_.isEmpty()) {
+        if (Geolocation* positions = system()) {
+            positions->isServiceEnabled(std::move(done));
+            return;
+        }
+    }
+    const bool enabled = !simulated_.isEmpty();
+    later([done = std::move(done), enabled] { done(enabled); });
 }
 
 void QtGeolocation::checkPermission(std::function<void(LocationPermission)> done)
 {
-    // Qt 6.4 has no location permission API (QPermission arrived in Qt 6.5); on the desktop the
-    // system refuses, if at all, when a source is asked for a position (AccessError). Until a
-    // refusal has been seen, the permission reads as granted while in use; after one, as denied,
-    // and the source is asked again meanwhile so that a permission granted since is seen at the
-    // next check.
-    const LocationPermission permission =
-        accessDenied_ ? LocationPermission::Denied : LocationPermission::WhileInUse;
-    if (accessDenied_ && source_)
-        source_->requestUpdate(0);
-    QTimer::singleShot(0, &context_, [done = std::move(done), permission] { done(permission); });
+    // A simulated position, or no location service at all: nothing refuses.
+    if (simulated_.isEmpty() && system()) {
+        system_->checkPermission(std::move(done));
+        return;
+    }
+    later([done = std::move(done)] { done(LocationPermission::WhileInUse); });
 }
 
 void QtGeolocation::currentPosition(PositionDone done)
@@ -163,21 +93,14 @@ void QtGeolocation::currentPosition(PositionDone done)
         const bool ok = parsePosition(simulated_, &position);
         const QString error =
             ok ? QString() : QStringLiteral("Posición simulada no válida: ") + simulated_;
-        QTimer::singleShot(0, &context_, [done = std::move(done), ok, position, error] {
-            done(ok, position, error);
-        });
+        later([done = std::move(done), ok, position, error] { done(ok, position, error); });
         return;
     }
-    QGeoPositionInfoSource* positions = source();
-    if (!positions) {
-        QTimer::singleShot(0, &context_, [done = std::move(done)] {
-            done(false, {}, QStringLiteral("No hay servicio de ubicación."));
-        });
+    if (Geolocation* positions = system()) {
+        positions->currentPosition(std::move(done));
         return;
     }
-    pending_.push_back(std::move(done));
-    // 0: the source's own default time-out; a time-out is followed by a new request.
-    positions->requestUpdate(0);
+    later([done = std::move(done)] { done(false, {}, positionmodule::noServiceText()); });
 }
 
 } // namespace vt

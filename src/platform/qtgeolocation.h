@@ -1,24 +1,27 @@
 #pragma once
 #include "platform/geolocation.h"
+#include "platform/modules.h"
 
-#include <QGeoPositionInfoSource>
 #include <QObject>
 #include <QString>
-#include <chrono>
-#include <vector>
+#include <QStringList>
+#include <memory>
 
 namespace vt {
 
-// The geolocation layer over Qt Positioning.
+// The position module: Qt Positioning.
+ModuleKind positionModule();
+
+// The geolocation layer over Qt Positioning. Qt Positioning runs in the position module, which is
+// loaded with the first question asked of the layer: until a screen asks, the terminal holds none
+// of it. Without the module the layer answers as a system without a location service.
 class QtGeolocation : public Geolocation {
 public:
-    // Uses the build setting vt::build::simulatedPosition and the system's default source.
-    QtGeolocation();
-    // simulatedPosition: "lat,lon" answers that position at once, without any source (demo
-    // builds only); empty uses the system's default source.
-    explicit QtGeolocation(const QString& simulatedPosition);
-    // Reads positions from the given source (nullptr: there is none); takes ownership.
-    explicit QtGeolocation(QGeoPositionInfoSource* source);
+    // simulatedPosition: "lat,lon" answers that position at once, without any source or module
+    // (demo builds only); empty uses the system's default source. The default is the build
+    // setting vt::build::simulatedPosition.
+    explicit QtGeolocation(QStringList moduleFolders = defaultModuleFolders());
+    QtGeolocation(QStringList moduleFolders, const QString& simulatedPosition);
     ~QtGeolocation() override;
 
     void isServiceEnabled(std::function<void(bool)> done) override;
@@ -28,23 +31,17 @@ public:
     // "lat,lon" in decimal degrees; false unless both are numbers within range.
     static bool parsePosition(const QString& text, Position* position);
 
-    // How long after a source's time-out the position is asked for again.
-    void setRetryInterval(std::chrono::milliseconds interval) { retryInterval_ = interval; }
-
 private:
-    QGeoPositionInfoSource* source();
-    void connectSource(QGeoPositionInfoSource* source);
-    void answerAll(bool ok, Position position, const QString& error);
-    void sourceFailed(QGeoPositionInfoSource::Error error);
+    // The module's layer, made at the first call; null when the module cannot be loaded.
+    Geolocation* system();
+    // done() from the event loop, while this layer lives.
+    void later(std::function<void()> done);
 
-    QObject context_; // owns the source; timers and answers die with it
+    QObject context_;
     QString simulated_;
-    bool sourceCreated_ = false;
-    QGeoPositionInfoSource* source_ = nullptr;
-    std::vector<PositionDone> pending_;
-    std::chrono::milliseconds retryInterval_{1000};
-    bool retrying_ = false;
-    bool accessDenied_ = false;
+    ModuleLoader module_;
+    bool systemMade_ = false;
+    std::unique_ptr<Geolocation> system_;
 };
 
 } // namespace vt

@@ -13,8 +13,9 @@ namespace vt {
 // QApplication, keep it alive as long as any screen uses platform().
 class QtPlatform {
 public:
-    explicit QtPlatform(QStringList cameraModuleFolders = defaultCameraModuleFolders())
-        : camera(std::move(cameraModuleFolders))
+    explicit QtPlatform(QStringList moduleFolders = defaultModuleFolders())
+        : camera(moduleFolders)
+        , geolocation(std::move(moduleFolders))
     {
     }
     QtPlatform(const QtPlatform&) = delete;

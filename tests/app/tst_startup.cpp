@@ -1,6 +1,6 @@
 // Start-up: registering the back-ends does not start the media stack, and the sign-in form comes up
-// without Qt Multimedia; a failing platform back-end is reported and the terminal still opens on
-// "/home"; every named route builds a new screen each time it is opened.
+// without Qt Multimedia or Qt Positioning; a failing platform back-end is reported and the
+// terminal still opens on "/home"; every named route builds a new screen each time it is opened.
 #include "app/terminal.h"
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace vt;
 using namespace vt::testing;
@@ -101,7 +102,7 @@ private slots:
             QSKIP("The media stack was started by an earlier test.");
         captureConsole();
         consoleLines().clear();
-        registerBackends(defaultBackends(runningOs(), cameraModuleFolders()));
+        registerBackends(defaultBackends(runningOs(), moduleFolders()));
         QCOMPARE(consoleLines().filter(QStringLiteral("back-end")), QStringList());
         QVERIFY(!mediaStackLoaded());
         QVERIFY(!qtMultimediaLoaded());
@@ -150,16 +151,17 @@ private slots:
     }
 
     // Started as the program starts it, the terminal shows the sign-in form without Qt Multimedia
-    // (nor the sound server's library it links): they come with the camera module, when a screen
-    // first lists the cameras. Runs before any other test lists them.
-    void theSignInFormComesUpWithoutQtMultimedia()
+    // (nor the sound server's library it links) and without Qt Positioning: they come with the
+    // camera module, when a screen first lists the cameras, and with the position module, when a
+    // screen first asks for the location. Runs before any other test lists them.
+    void theSignInFormComesUpWithoutQtMultimediaOrQtPositioning()
     {
 #ifndef Q_OS_LINUX
         QSKIP("Reads the libraries loaded from /proc/self/maps");
 #else
         QVERIFY(!qtMultimediaLoaded());
-        registerBackends(defaultBackends(runningOs(), cameraModuleFolders()));
-        QtPlatform layers(cameraModuleFolders());
+        registerBackends(defaultBackends(runningOs(), moduleFolders()));
+        QtPlatform layers(moduleFolders());
         TestTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9")), layers.platform());
         terminal.terminal().launch();
         QTRY_VERIFY(terminal.window()->isVisible());
@@ -167,12 +169,19 @@ private slots:
         QVERIFY(terminal.top<Home>());
         QVERIFY(!qtMultimediaLoaded());
         QVERIFY(!loadedFiles().contains("libpulse"));
+        QVERIFY(!loadedFiles().contains("libQt6Positioning"));
 
         bool ok = false;
         layers.camera.availableCameras(&ok);
         QVERIFY(ok);
         QVERIFY(qtMultimediaLoaded());
         QVERIFY(loadedFiles().contains("libpulse"));
+
+        // The permission check asks nothing of the system's position source.
+        std::optional<LocationPermission> permission;
+        layers.geolocation.checkPermission([&](LocationPermission p) { permission = p; });
+        QVERIFY(loadedFiles().contains("libQt6Positioning"));
+        QTRY_COMPARE(permission, std::optional<LocationPermission>(LocationPermission::WhileInUse));
 #endif
     }
 
@@ -226,7 +235,7 @@ private slots:
         captureConsole();
         consoleLines().clear();
         QStringList order;
-        QList<Backend> backends = defaultBackends(runningOs(), cameraModuleFolders());
+        QList<Backend> backends = defaultBackends(runningOs(), moduleFolders());
         for (Backend& backend : backends) {
             backend.registerIt = [&order, name = backend.name, run = backend.registerIt] {
                 order << name;
@@ -260,7 +269,7 @@ private slots:
     {
         captureConsole();
         consoleLines().clear();
-        QList<Backend> backends = defaultBackends(runningOs(), cameraModuleFolders());
+        QList<Backend> backends = defaultBackends(runningOs(), moduleFolders());
         QCOMPARE(backends.size(), 4);
         QCOMPARE(backends.first().name, QStringLiteral("camera"));
         backends.first().registerIt = [] { return QStringLiteral("no camera service"); };
@@ -307,14 +316,14 @@ private slots:
     // clock-in screen reads the fixed position, shows the two buttons and says there is no camera.
     void clockInWithTheRealLayersAndNoCamera()
     {
-        QtCameraLayer camera(cameraModuleFolders());
+        QtCameraLayer camera(moduleFolders());
         if (!camera.availableCameras().isEmpty())
             QSKIP("This machine has a camera.");
         storeSettings({{"usuario", "empresa-demo"},
                        {"tipo_checador", "1"},
                        {"sucursal", ""},
                        {"nsucursal", "Ninguna"}});
-        QtGeolocation geolocation(QStringLiteral("-34.6037,-58.3816"));
+        QtGeolocation geolocation(moduleFolders(), QStringLiteral("-34.6037,-58.3816"));
         QtPermissionLayer permissions;
         QtShell shell;
         FakeLifecycle lifecycle;

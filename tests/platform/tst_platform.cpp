@@ -4,6 +4,7 @@
 #include "buildconfig.h"
 #include "platform/backends.h"
 #include "platform/os.h"
+#include "platform/positionmodule/sourcegeolocation.h"
 #include "platform/qtcamera.h"
 #include "platform/qtgeolocation.h"
 #include "platform/qtlifecycle.h"
@@ -53,6 +54,8 @@ private slots:
     void parsePosition();
     void positionFromTheSource();
     void noPositionSource();
+    void positionModuleIsCheckedBeforeItIsLoaded_data();
+    void positionModuleIsCheckedBeforeItIsLoaded();
     void permissionNames_data();
     void permissionNames();
 
@@ -149,12 +152,12 @@ void TstPlatform::registrationGoesOnAfterFailures()
 void TstPlatform::defaultBackendsRegisterOnThisMachine()
 {
     QStringList names;
-    for (const Backend& backend : defaultBackends(runningOs(), testing::cameraModuleFolders()))
+    for (const Backend& backend : defaultBackends(runningOs(), testing::moduleFolders()))
         names.append(backend.name);
     QCOMPARE(names, (QStringList{QStringLiteral("camera"), QStringLiteral("file-system paths"),
                                  QStringLiteral("key-value store"), QStringLiteral("URL opener")}));
     // No warning expected (init() fails on any).
-    registerBackends(defaultBackends(runningOs(), testing::cameraModuleFolders()));
+    registerBackends(defaultBackends(runningOs(), testing::moduleFolders()));
 }
 
 void TstPlatform::runningOsIsThisSystem()
@@ -211,7 +214,7 @@ void TstPlatform::keyValueStoreOfAnotherSystemIsReported()
 
 void TstPlatform::simulatedPosition()
 {
-    QtGeolocation geolocation(QStringLiteral("19.4326,-99.1332"));
+    QtGeolocation geolocation({}, QStringLiteral("19.4326,-99.1332"));
     std::optional<bool> enabled;
     std::optional<LocationPermission> permission;
     std::optional<Position> position;
@@ -229,7 +232,7 @@ void TstPlatform::simulatedPosition()
     QCOMPARE(position->longitude, -99.1332);
 
     QTest::ignoreMessage(QtWarningMsg, "Simulated position is not 'lat,lon': \"Ciudad\"");
-    QtGeolocation broken(QStringLiteral("Ciudad"));
+    QtGeolocation broken({}, QStringLiteral("Ciudad"));
     std::optional<QString> failure;
     broken.currentPosition([&](bool ok, Position, const QString& error) {
         QVERIFY(!ok);
@@ -312,7 +315,7 @@ void TstPlatform::positionFromTheSource()
     std::optional<bool> enabled;
     bool late = false;
     {
-        QtGeolocation geolocation(source);
+        positionmodule::SourceGeolocation geolocation(source);
         geolocation.isServiceEnabled([&](bool on) { enabled = on; });
         QTRY_COMPARE(enabled, std::optional<bool>(true));
 
@@ -380,7 +383,7 @@ void TstPlatform::positionFromTheSource()
 
 void TstPlatform::noPositionSource()
 {
-    QtGeolocation geolocation(static_cast<QGeoPositionInfoSource*>(nullptr));
+    positionmodule::SourceGeolocation geolocation(nullptr);
     std::optional<bool> enabled;
     std::optional<QString> failure;
     geolocation.isServiceEnabled([&](bool on) { enabled = on; });
@@ -394,11 +397,75 @@ void TstPlatform::noPositionSource()
     // Nothing arrives once the layer is gone.
     bool called = false;
     {
-        QtGeolocation gone(QStringLiteral("1,2"));
+        QtGeolocation gone({}, QStringLiteral("1,2"));
         gone.currentPosition([&](bool, Position, const QString&) { called = true; });
     }
     QTest::qWait(20);
     QVERIFY(!called);
+}
+
+// Only a file that says it is the position module of this build is loaded, at the first question
+// asked of the layer. Without one the layer answers as a system without a location service, and
+// says why once.
+void TstPlatform::positionModuleIsCheckedBeforeItIsLoaded_data()
+{
+    QTest::addColumn<QString>("copyOf"); // the file in the module's place; empty: none
+    QTest::addColumn<QString>("why");    // what the check says of the file
+    QTest::newRow("no file") << QString() << QStringLiteral(" (missing)");
+    QTest::newRow("the camera module") << findModule(testing::moduleFolders(), cameraModule())
+                                       << QStringLiteral(" (not the position module of version %1)")
+                                              .arg(QLatin1String(build::version));
+}
+
+void TstPlatform::positionModuleIsCheckedBeforeItIsLoaded()
+{
+    QFETCH(QString, copyOf);
+    QFETCH(QString, why);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString modulePath = folder.filePath(QLatin1String(build::positionModuleFile));
+    if (!copyOf.isEmpty())
+        QVERIFY(QFile::copy(copyOf, modulePath));
+
+    const QString expected = QStringLiteral("no position module at ") + modulePath + why;
+    QString error;
+    QVERIFY(findModule({folder.path()}, positionModule(), &error).isEmpty());
+    QCOMPARE(error, expected);
+    const QString module = findModule(testing::moduleFolders(), positionModule());
+    QVERIFY(!module.isEmpty());
+    QCOMPARE(findModule({folder.path(), QFileInfo(module).absolutePath()}, positionModule()),
+             module);
+
+    QtGeolocation geolocation({folder.path()}, QString());
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(QStringLiteral("The position module cannot be loaded: ") + expected));
+    std::optional<bool> enabled;
+    std::optional<LocationPermission> permission;
+    std::optional<QString> failure;
+    geolocation.isServiceEnabled([&](bool on) { enabled = on; });
+    geolocation.checkPermission([&](LocationPermission p) { permission = p; }); // said once
+    geolocation.currentPosition([&](bool ok, Position, const QString& error) {
+        QVERIFY(!ok);
+        failure = error;
+    });
+    QVERIFY(!enabled && !permission && !failure); // answers come from the event loop
+    QTRY_COMPARE(failure, std::optional<QString>(QStringLiteral("No hay servicio de ubicación.")));
+    QCOMPARE(enabled, std::optional<bool>(false));
+    QCOMPARE(permission, std::optional<LocationPermission>(LocationPermission::WhileInUse));
+
+    // Gone with answers pending: none of them arrives.
+    bool late = false;
+    {
+        QtGeolocation gone({folder.path()}, QString());
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("The position module cannot be loaded: ") + expected));
+        gone.isServiceEnabled([&](bool) { late = true; });
+        gone.currentPosition([&](bool, Position, const QString&) { late = true; });
+    }
+    QTest::qWait(20);
+    QVERIFY(!late);
 }
 
 void TstPlatform::permissionNames_data()
@@ -624,7 +691,7 @@ void TstPlatform::firstActivationIsNotAReturn()
 
 void TstPlatform::cameraLayerWithoutCameras()
 {
-    QtCameraLayer layer(testing::cameraModuleFolders(), std::chrono::milliseconds(200));
+    QtCameraLayer layer(testing::moduleFolders(), std::chrono::milliseconds(200));
     bool ok = false;
     const QList<CameraDescription> cameras = layer.availableCameras(&ok);
     QVERIFY(ok);
@@ -724,11 +791,11 @@ void TstPlatform::cameraModuleIsCheckedBeforeItIsLoaded()
 
     const QString expected = QStringLiteral("no camera module at ") + modulePath + why;
     QString error;
-    QVERIFY(findCameraModule({folder.path()}, &error).isEmpty());
+    QVERIFY(findModule({folder.path()}, cameraModule(), &error).isEmpty());
     QCOMPARE(error, expected);
-    const QString module = findCameraModule(testing::cameraModuleFolders());
+    const QString module = findModule(testing::moduleFolders(), cameraModule());
     QVERIFY(!module.isEmpty());
-    QCOMPARE(findCameraModule({folder.path(), QFileInfo(module).absolutePath()}), module);
+    QCOMPARE(findModule({folder.path(), QFileInfo(module).absolutePath()}, cameraModule()), module);
 
     QList<Backend> cameraOnly = defaultBackends(runningOs(), {folder.path()});
     cameraOnly.erase(cameraOnly.begin() + 1, cameraOnly.end());
@@ -787,7 +854,7 @@ void TstPlatform::pictureFolderIsPrivate()
 
 void TstPlatform::platformPointsAtItsLayers()
 {
-    QtPlatform qt(testing::cameraModuleFolders());
+    QtPlatform qt(testing::moduleFolders());
     const Platform platform = qt.platform();
     QCOMPARE(platform.camera, &qt.camera);
     QCOMPARE(platform.geolocation, &qt.geolocation);

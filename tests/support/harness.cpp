@@ -13,9 +13,9 @@
 
 namespace vt::testing {
 
-QStringList cameraModuleFolders()
+QStringList moduleFolders()
 {
-    return {QStringLiteral(VT_CAMERA_MODULE_FOLDER)};
+    return {QStringLiteral(VT_MODULE_FOLDER)};
 }
 
 Timings fastTimings()

@@ -19,8 +19,8 @@ Timings fastTimings();
 // that never answers).
 Timings timeoutTimings();
 
-// Where this build's camera module is (the tests run from folders of their own).
-QStringList cameraModuleFolders();
+// Where this build's modules are (the tests run from folders of their own).
+QStringList moduleFolders();
 
 // Empties the per-user store of the test process (each test executable has its own folder).
 void clearStoredSettings();
