@@ -68,8 +68,14 @@ QObject* ModuleLoader::instance()
     if (!path.isEmpty()) {
         loader_ = std::make_unique<QPluginLoader>(path);
         instance_ = loader_->instance();
-        if (!instance_)
+        if (!instance_) {
             error = loader_->errorString();
+        } else if (!instance_->qt_metacast(kind_.interfaceId)) {
+            // Its metadata names the interface, but its plugin object does not implement it.
+            error = QStringLiteral("%1 does not implement %2")
+                        .arg(path, QLatin1String(kind_.interfaceId));
+            instance_ = nullptr;
+        }
     }
     if (!instance_) {
         qWarning().noquote()

@@ -36,7 +36,8 @@ public:
     ModuleLoader(const ModuleLoader&) = delete;
     ModuleLoader& operator=(const ModuleLoader&) = delete;
 
-    // The module's plugin object; null when it cannot be loaded, which is said once, as a warning.
+    // The module's plugin object, which implements the kind's interface; null when it cannot be
+    // loaded, which is said once, as a warning.
     QObject* instance();
 
 private:

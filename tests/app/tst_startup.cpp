@@ -177,9 +177,11 @@ private slots:
         QVERIFY(qtMultimediaLoaded());
         QVERIFY(loadedFiles().contains("libpulse"));
 
-        // The permission check asks nothing of the system's position source.
+        // A layer without a simulated position loads the module at its first question (the
+        // permission check, which asks nothing of the system's position source).
+        QtGeolocation positions(moduleFolders(), QString());
         std::optional<LocationPermission> permission;
-        layers.geolocation.checkPermission([&](LocationPermission p) { permission = p; });
+        positions.checkPermission([&](LocationPermission p) { permission = p; });
         QVERIFY(loadedFiles().contains("libQt6Positioning"));
         QTRY_COMPARE(permission, std::optional<LocationPermission>(LocationPermission::WhileInUse));
 #endif

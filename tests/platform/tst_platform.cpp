@@ -56,6 +56,7 @@ private slots:
     void noPositionSource();
     void positionModuleIsCheckedBeforeItIsLoaded_data();
     void positionModuleIsCheckedBeforeItIsLoaded();
+    void positionAnswersComeFromTheModule();
     void permissionNames_data();
     void permissionNames();
 
@@ -461,6 +462,37 @@ void TstPlatform::positionModuleIsCheckedBeforeItIsLoaded()
         QTest::ignoreMessage(
             QtWarningMsg,
             qPrintable(QStringLiteral("The position module cannot be loaded: ") + expected));
+        gone.isServiceEnabled([&](bool) { late = true; });
+        gone.currentPosition([&](bool, Position, const QString&) { late = true; });
+    }
+    QTest::qWait(20);
+    QVERIFY(!late);
+}
+
+// Loaded, the module answers every question, each from the event loop; a layer that goes before
+// its answers takes them with it.
+void TstPlatform::positionAnswersComeFromTheModule()
+{
+    QtGeolocation geolocation({QStringLiteral(VT_TEST_SCRIPTED_POSITION_FOLDER)}, QString());
+    std::optional<bool> enabled;
+    std::optional<LocationPermission> permission;
+    std::optional<Position> position;
+    geolocation.isServiceEnabled([&](bool on) { enabled = on; });
+    geolocation.checkPermission([&](LocationPermission p) { permission = p; });
+    geolocation.currentPosition([&](bool ok, Position p, const QString& error) {
+        QVERIFY2(ok, qPrintable(error));
+        position = p;
+    });
+    QVERIFY(!enabled && !permission && !position);
+    QTRY_VERIFY(position.has_value());
+    QCOMPARE(enabled, std::optional<bool>(true));
+    QCOMPARE(permission, std::optional<LocationPermission>(LocationPermission::Always));
+    QCOMPARE(position->latitude, 12.5);
+    QCOMPARE(position->longitude, -7.25);
+
+    bool late = false;
+    {
+        QtGeolocation gone({QStringLiteral(VT_TEST_SCRIPTED_POSITION_FOLDER)}, QString());
         gone.isServiceEnabled([&](bool) { late = true; });
         gone.currentPosition([&](bool, Position, const QString&) { late = true; });
     }
