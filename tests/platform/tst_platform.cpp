@@ -211,6 +211,23 @@ void TstPlatform::keyValueStoreOfAnotherSystemIsReported()
     registerBackends(storeOnly);
 }
 
+namespace {
+
+// A folder without a module of that kind is not taken, for the reason expected, and does not hide
+// the build's module in the next folder.
+void checkFolderWithoutModule(const QString& folder, const ModuleKind& kind,
+                              const QString& expected)
+{
+    QString error;
+    QVERIFY(findModule({folder}, kind, &error).isEmpty());
+    QCOMPARE(error, expected);
+    const QString module = findModule(testing::moduleFolders(), kind);
+    QVERIFY(!module.isEmpty());
+    QCOMPARE(findModule({folder, QFileInfo(module).absolutePath()}, kind), module);
+}
+
+} // namespace
+
 // --- geolocation -------------------------------------------------------------------------------
 
 void TstPlatform::simulatedPosition()
@@ -429,13 +446,9 @@ void TstPlatform::positionModuleIsCheckedBeforeItIsLoaded()
         QVERIFY(QFile::copy(copyOf, modulePath));
 
     const QString expected = QStringLiteral("no position module at ") + modulePath + why;
-    QString error;
-    QVERIFY(findModule({folder.path()}, positionModule(), &error).isEmpty());
-    QCOMPARE(error, expected);
-    const QString module = findModule(testing::moduleFolders(), positionModule());
-    QVERIFY(!module.isEmpty());
-    QCOMPARE(findModule({folder.path(), QFileInfo(module).absolutePath()}, positionModule()),
-             module);
+    checkFolderWithoutModule(folder.path(), positionModule(), expected);
+    if (QTest::currentTestFailed())
+        return;
 
     QtGeolocation geolocation({folder.path()}, QString());
     QTest::ignoreMessage(
@@ -822,12 +835,9 @@ void TstPlatform::cameraModuleIsCheckedBeforeItIsLoaded()
     }
 
     const QString expected = QStringLiteral("no camera module at ") + modulePath + why;
-    QString error;
-    QVERIFY(findModule({folder.path()}, cameraModule(), &error).isEmpty());
-    QCOMPARE(error, expected);
-    const QString module = findModule(testing::moduleFolders(), cameraModule());
-    QVERIFY(!module.isEmpty());
-    QCOMPARE(findModule({folder.path(), QFileInfo(module).absolutePath()}, cameraModule()), module);
+    checkFolderWithoutModule(folder.path(), cameraModule(), expected);
+    if (QTest::currentTestFailed())
+        return;
 
     QList<Backend> cameraOnly = defaultBackends(runningOs(), {folder.path()});
     cameraOnly.erase(cameraOnly.begin() + 1, cameraOnly.end());
