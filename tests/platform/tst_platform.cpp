@@ -226,28 +226,47 @@ void checkFolderWithoutModule(const QString& folder, const ModuleKind& kind,
     QCOMPARE(findModule({folder, QFileInfo(module).absolutePath()}, kind), module);
 }
 
+// What a location layer answered to its three questions.
+struct Answers {
+    std::optional<bool> enabled;
+    std::optional<LocationPermission> permission;
+    std::optional<bool> located;
+    Position position;
+    QString error;
+};
+
+// Asks the layer all three questions, checks that none is answered from inside its call and
+// waits for every answer. Declare `answers` before the layer: a layer that goes first takes its
+// answers with it.
+void askAll(Geolocation& geolocation, Answers& answers)
+{
+    geolocation.isServiceEnabled([&](bool on) { answers.enabled = on; });
+    geolocation.checkPermission([&](LocationPermission p) { answers.permission = p; });
+    geolocation.currentPosition([&](bool ok, Position p, const QString& error) {
+        answers.located = ok;
+        answers.position = p;
+        answers.error = error;
+    });
+    QVERIFY(!answers.enabled && !answers.permission && !answers.located);
+    QTRY_VERIFY(answers.enabled && answers.permission && answers.located);
+}
+
 } // namespace
 
 // --- geolocation -------------------------------------------------------------------------------
 
 void TstPlatform::simulatedPosition()
 {
+    Answers answers;
     QtGeolocation geolocation({}, QStringLiteral("19.4326,-99.1332"));
-    std::optional<bool> enabled;
-    std::optional<LocationPermission> permission;
-    std::optional<Position> position;
-    geolocation.isServiceEnabled([&](bool on) { enabled = on; });
-    geolocation.checkPermission([&](LocationPermission p) { permission = p; });
-    geolocation.currentPosition([&](bool ok, Position p, const QString& error) {
-        QVERIFY2(ok, qPrintable(error));
-        position = p;
-    });
-    QVERIFY(!enabled && !permission && !position); // answers come from the event loop
-    QTRY_VERIFY(position.has_value());
-    QCOMPARE(enabled, std::optional<bool>(true));
-    QCOMPARE(permission, std::optional<LocationPermission>(LocationPermission::WhileInUse));
-    QCOMPARE(position->latitude, 19.4326);
-    QCOMPARE(position->longitude, -99.1332);
+    askAll(geolocation, answers);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(answers.enabled, std::optional<bool>(true));
+    QCOMPARE(answers.permission, std::optional<LocationPermission>(LocationPermission::WhileInUse));
+    QVERIFY2(*answers.located, qPrintable(answers.error));
+    QCOMPARE(answers.position.latitude, 19.4326);
+    QCOMPARE(answers.position.longitude, -99.1332);
 
     QTest::ignoreMessage(QtWarningMsg, "Simulated position is not 'lat,lon': \"Ciudad\"");
     QtGeolocation broken({}, QStringLiteral("Ciudad"));
@@ -450,23 +469,18 @@ void TstPlatform::positionModuleIsCheckedBeforeItIsLoaded()
     if (QTest::currentTestFailed())
         return;
 
+    Answers answers;
     QtGeolocation geolocation({folder.path()}, QString());
-    QTest::ignoreMessage(
+    QTest::ignoreMessage( // once, for the three questions
         QtWarningMsg,
         qPrintable(QStringLiteral("The position module cannot be loaded: ") + expected));
-    std::optional<bool> enabled;
-    std::optional<LocationPermission> permission;
-    std::optional<QString> failure;
-    geolocation.isServiceEnabled([&](bool on) { enabled = on; });
-    geolocation.checkPermission([&](LocationPermission p) { permission = p; }); // said once
-    geolocation.currentPosition([&](bool ok, Position, const QString& error) {
-        QVERIFY(!ok);
-        failure = error;
-    });
-    QVERIFY(!enabled && !permission && !failure); // answers come from the event loop
-    QTRY_COMPARE(failure, std::optional<QString>(QStringLiteral("No hay servicio de ubicación.")));
-    QCOMPARE(enabled, std::optional<bool>(false));
-    QCOMPARE(permission, std::optional<LocationPermission>(LocationPermission::WhileInUse));
+    askAll(geolocation, answers);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(answers.enabled, std::optional<bool>(false));
+    QCOMPARE(answers.permission, std::optional<LocationPermission>(LocationPermission::WhileInUse));
+    QCOMPARE(answers.located, std::optional<bool>(false));
+    QCOMPARE(answers.error, QStringLiteral("No hay servicio de ubicación."));
 
     // Gone with answers pending: none of them arrives.
     bool late = false;
@@ -486,22 +500,16 @@ void TstPlatform::positionModuleIsCheckedBeforeItIsLoaded()
 // its answers takes them with it.
 void TstPlatform::positionAnswersComeFromTheModule()
 {
+    Answers answers;
     QtGeolocation geolocation({QStringLiteral(VT_TEST_SCRIPTED_POSITION_FOLDER)}, QString());
-    std::optional<bool> enabled;
-    std::optional<LocationPermission> permission;
-    std::optional<Position> position;
-    geolocation.isServiceEnabled([&](bool on) { enabled = on; });
-    geolocation.checkPermission([&](LocationPermission p) { permission = p; });
-    geolocation.currentPosition([&](bool ok, Position p, const QString& error) {
-        QVERIFY2(ok, qPrintable(error));
-        position = p;
-    });
-    QVERIFY(!enabled && !permission && !position);
-    QTRY_VERIFY(position.has_value());
-    QCOMPARE(enabled, std::optional<bool>(true));
-    QCOMPARE(permission, std::optional<LocationPermission>(LocationPermission::Always));
-    QCOMPARE(position->latitude, 12.5);
-    QCOMPARE(position->longitude, -7.25);
+    askAll(geolocation, answers);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(answers.enabled, std::optional<bool>(true));
+    QCOMPARE(answers.permission, std::optional<LocationPermission>(LocationPermission::Always));
+    QVERIFY2(*answers.located, qPrintable(answers.error));
+    QCOMPARE(answers.position.latitude, 12.5);
+    QCOMPARE(answers.position.longitude, -7.25);
 
     bool late = false;
     {
