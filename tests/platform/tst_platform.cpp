@@ -49,14 +49,16 @@ private slots:
     void settingsStoreLocation();
     void keyValueStoreOfAnotherSystemIsReported();
 
-    void simulatedPosition();
+    void answersOfTheLayer_data();
+    void answersOfTheLayer();
+    void simulatedPositionThatIsNotOne();
     void parsePosition_data();
     void parsePosition();
     void positionFromTheSource();
     void noPositionSource();
     void positionModuleIsCheckedBeforeItIsLoaded_data();
     void positionModuleIsCheckedBeforeItIsLoaded();
-    void positionAnswersComeFromTheModule();
+    void moduleAnswersGoWithTheLayer();
     void permissionNames_data();
     void permissionNames();
 
@@ -255,19 +257,44 @@ void askAll(Geolocation& geolocation, Answers& answers)
 
 // --- geolocation -------------------------------------------------------------------------------
 
-void TstPlatform::simulatedPosition()
+// A simulated position is answered by the layer itself, without the module; a loaded module
+// answers every question (the scripted one with answers the layer never gives by itself).
+void TstPlatform::answersOfTheLayer_data()
 {
+    QTest::addColumn<QString>("moduleFolder"); // empty: none
+    QTest::addColumn<QString>("simulated");
+    QTest::addColumn<LocationPermission>("permission");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    QTest::newRow("simulated position") << QString() << QStringLiteral("19.4326,-99.1332")
+                                        << LocationPermission::WhileInUse << 19.4326 << -99.1332;
+    QTest::newRow("the module's answers")
+        << QStringLiteral(VT_TEST_SCRIPTED_POSITION_FOLDER) << QString()
+        << LocationPermission::Always << 12.5 << -7.25;
+}
+
+void TstPlatform::answersOfTheLayer()
+{
+    QFETCH(QString, moduleFolder);
+    QFETCH(QString, simulated);
+    QFETCH(LocationPermission, permission);
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
     Answers answers;
-    QtGeolocation geolocation({}, QStringLiteral("19.4326,-99.1332"));
+    QtGeolocation geolocation(moduleFolder.isEmpty() ? QStringList() : QStringList{moduleFolder},
+                              simulated);
     askAll(geolocation, answers);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(answers.enabled, std::optional<bool>(true));
-    QCOMPARE(answers.permission, std::optional<LocationPermission>(LocationPermission::WhileInUse));
+    QCOMPARE(answers.permission, std::optional<LocationPermission>(permission));
     QVERIFY2(*answers.located, qPrintable(answers.error));
-    QCOMPARE(answers.position.latitude, 19.4326);
-    QCOMPARE(answers.position.longitude, -99.1332);
+    QCOMPARE(answers.position.latitude, latitude);
+    QCOMPARE(answers.position.longitude, longitude);
+}
 
+void TstPlatform::simulatedPositionThatIsNotOne()
+{
     QTest::ignoreMessage(QtWarningMsg, "Simulated position is not 'lat,lon': \"Ciudad\"");
     QtGeolocation broken({}, QStringLiteral("Ciudad"));
     std::optional<QString> failure;
@@ -496,21 +523,9 @@ void TstPlatform::positionModuleIsCheckedBeforeItIsLoaded()
     QVERIFY(!late);
 }
 
-// Loaded, the module answers every question, each from the event loop; a layer that goes before
-// its answers takes them with it.
-void TstPlatform::positionAnswersComeFromTheModule()
+// A layer that goes before the module has answered takes the answers with it.
+void TstPlatform::moduleAnswersGoWithTheLayer()
 {
-    Answers answers;
-    QtGeolocation geolocation({QStringLiteral(VT_TEST_SCRIPTED_POSITION_FOLDER)}, QString());
-    askAll(geolocation, answers);
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(answers.enabled, std::optional<bool>(true));
-    QCOMPARE(answers.permission, std::optional<LocationPermission>(LocationPermission::Always));
-    QVERIFY2(*answers.located, qPrintable(answers.error));
-    QCOMPARE(answers.position.latitude, 12.5);
-    QCOMPARE(answers.position.longitude, -7.25);
-
     bool late = false;
     {
         QtGeolocation gone({QStringLiteral(VT_TEST_SCRIPTED_POSITION_FOLDER)}, QString());
