@@ -51,8 +51,8 @@ bool QtGeolocation::parsePosition(const QString& text, Position* position)
 
 Geolocation* QtGeolocation::system()
 {
-    if (!systemMade_) {
-        systemMade_ = true;
+    if (!system_ && simulated_.isEmpty()) {
+        // The loader tries once: a module that cannot be loaded is not looked for again.
         if (auto* positions = qobject_cast<positionmodule::Module*>(module_.instance()))
             system_ = positions->createGeolocation();
     }
@@ -66,11 +66,9 @@ void QtGeolocation::later(std::function<void()> done)
 
 void QtGeolocation::isServiceEnabled(std::function<void(bool)> done)
 {
-    if (simulated_.isEmpty()) {
-        if (Geolocation* positions = system()) {
-            positions->isServiceEnabled(std::move(done));
-            return;
-        }
+    if (Geolocation* positions = system()) {
+        positions->isServiceEnabled(std::move(done));
+        return;
     }
     const bool enabled = !simulated_.isEmpty();
     later([done = std::move(done), enabled] { done(enabled); });
@@ -78,26 +76,26 @@ void QtGeolocation::isServiceEnabled(std::function<void(bool)> done)
 
 void QtGeolocation::checkPermission(std::function<void(LocationPermission)> done)
 {
-    // A simulated position, or no location service at all: nothing refuses.
-    if (simulated_.isEmpty() && system()) {
-        system_->checkPermission(std::move(done));
+    if (Geolocation* positions = system()) {
+        positions->checkPermission(std::move(done));
         return;
     }
+    // A simulated position, or no location service at all: nothing refuses.
     later([done = std::move(done)] { done(LocationPermission::WhileInUse); });
 }
 
 void QtGeolocation::currentPosition(PositionDone done)
 {
+    if (Geolocation* positions = system()) {
+        positions->currentPosition(std::move(done));
+        return;
+    }
     if (!simulated_.isEmpty()) {
         Position position;
         const bool ok = parsePosition(simulated_, &position);
         const QString error =
             ok ? QString() : QStringLiteral("Posición simulada no válida: ") + simulated_;
         later([done = std::move(done), ok, position, error] { done(ok, position, error); });
-        return;
-    }
-    if (Geolocation* positions = system()) {
-        positions->currentPosition(std::move(done));
         return;
     }
     later([done = std::move(done)] { done(false, {}, positionmodule::noServiceText()); });

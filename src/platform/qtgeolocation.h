@@ -32,7 +32,8 @@ public:
     static bool parsePosition(const QString& text, Position* position);
 
 private:
-    // The module's layer, made at the first call; null when the module cannot be loaded.
+    // The module's layer, made at the first call; null with a simulated position and when the
+    // module cannot be loaded.
     Geolocation* system();
     // done() from the event loop, while this layer lives.
     void later(std::function<void()> done);
@@ -40,7 +41,6 @@ private:
     QObject context_;
     QString simulated_;
     ModuleLoader module_;
-    bool systemMade_ = false;
     std::unique_ptr<Geolocation> system_;
 };
 
