@@ -2,6 +2,7 @@
 #include "app/terminal.h"
 #include "buildconfig.h"
 #include "platform/backends.h"
+#include "platform/fontconfiguration.h"
 #include "platform/qtplatform.h"
 #include "ui/style.h"
 
@@ -15,6 +16,9 @@
 // setting of the build.
 int main(int argc, char* argv[])
 {
+    // Before anything can draw text: the font library's own first read of its configuration
+    // costs more than the configuration.
+    vt::loadSystemFontConfiguration();
     QApplication app(argc, argv);
     qDebug("Velmora Team terminal %s", vt::build::version);
     vt::registerBackends(vt::defaultBackends());
