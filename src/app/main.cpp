@@ -16,8 +16,8 @@
 // setting of the build.
 int main(int argc, char* argv[])
 {
-    // Before anything can draw text: the font library's own first read of its configuration
-    // costs more than the configuration.
+    // Before anything can draw text: fontconfig's own first read of its configuration also
+    // parses the description of every template not in use.
     vt::loadSystemFontConfiguration();
     QApplication app(argc, argv);
     qDebug("Velmora Team terminal %s", vt::build::version);

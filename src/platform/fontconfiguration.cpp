@@ -2,6 +2,8 @@
 
 #ifdef VT_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+
+#include <cstdlib>
 #endif
 
 namespace vt {
@@ -24,11 +26,13 @@ bool namesCacheFolder(FcConfig* config)
 
 bool loadSystemFontConfiguration()
 {
+    if (const char* debug = std::getenv("FC_DEBUG"); debug && *debug)
+        return false;
     FcConfig* config = FcConfigCreate();
     if (!config)
         return false;
     // The same file the library reads by itself: FONTCONFIG_FILE, or its fonts.conf with
-    // everything that includes (the system's rules, the user's own). Without a cache folder the
+    // everything it includes (the system's rules, the user's own). Without a cache folder the
     // library would scan every font at each start: it adds its own default folders to such a
     // configuration, so that one is left to it.
     const bool loaded = FcConfigParseAndLoad(config, nullptr, FcTrue) && namesCacheFolder(config) &&

@@ -3,14 +3,16 @@
 namespace vt {
 
 // Reads the system's font configuration before the first text, the way the font library
-// (fontconfig) reads it by itself at the first text, with one step left out: it also reads the
-// descriptions of every configuration template installed, which only the tool that lists the
-// templates shows, and which cost more than the configuration itself.
+// (fontconfig) reads it by itself at the first text, with one step left out: since 2.13 it also
+// parses the configuration templates installed but not in use, for their descriptions, which
+// only the tool that lists the templates shows and which cost more than the configuration.
 //
 // Call it first, before anything draws text or lists fonts: the configuration it makes replaces
-// the one in use. Returns false, and changes nothing, on a system without the font library
-// (Windows) and when the configuration cannot be read or names no cache folder; the font library
-// then reads it by itself at the first text, with its own fallbacks and warnings.
+// the one in use. Returns false, and changes nothing, where Qt does not use fontconfig (Windows,
+// macOS), when fontconfig's debugging output is asked for (FC_DEBUG: fontconfig sets that up in
+// its own first read), and when the configuration cannot be read or names no cache folder.
+// Fontconfig then reads it by itself at the first text, with its own fallbacks and warnings; the
+// errors of a configuration that cannot be read are printed twice, once from here.
 bool loadSystemFontConfiguration();
 
 } // namespace vt

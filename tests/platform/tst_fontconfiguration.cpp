@@ -18,9 +18,13 @@ class TestFontConfiguration : public QObject {
 private slots:
     void configurationFontconfigCannotUseIsLeftToIt_data();
     void configurationFontconfigCannotUseIsLeftToIt();
+    void debuggingOutputIsLeftToFontconfig();
     void configurationIsTheOneFontconfigMakesItself();
     void choicesAreTheOnesFontconfigMakesItself_data();
     void choicesAreTheOnesFontconfigMakesItself();
+
+private:
+    FcConfig* made_ = nullptr; // the configuration made current, once made
 };
 
 namespace {
@@ -35,6 +39,53 @@ QStringList texts(FcStrList* list)
     FcStrListDone(list);
     result.sort();
     return result;
+}
+
+// A variable set for one scope, as it was afterwards.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : name_(name)
+        , had_(qEnvironmentVariableIsSet(name))
+        , old_(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// The configuration files fontconfig knows of, in use or not: "name (in use)" or "name (not in
+// use)".
+QStringList knownFiles(FcConfig* config)
+{
+    QStringList files;
+    FcConfigFileInfoIter iter;
+    FcConfigFileInfoIterInit(config, &iter);
+    do {
+        FcChar8* name = nullptr;
+        FcChar8* description = nullptr;
+        FcBool enabled = FcFalse;
+        if (FcConfigFileInfoIterGet(config, &iter, &name, &description, &enabled)) {
+            files << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(reinterpret_cast<char*>(name)),
+                                                   enabled ? QStringLiteral("in use")
+                                                           : QStringLiteral("not in use"));
+            FcStrFree(name);
+            FcStrFree(description);
+        }
+    } while (FcConfigFileInfoIterNext(config, &iter));
+    files.sort();
+    return files;
 }
 
 QStringList fontFiles(FcConfig* config)
@@ -107,28 +158,39 @@ void TestFontConfiguration::configurationFontconfigCannotUseIsLeftToIt()
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(content);
     }
-    qputenv("FONTCONFIG_FILE", QFile::encodeName(file));
-    const bool loaded = vt::loadSystemFontConfiguration();
-    qunsetenv("FONTCONFIG_FILE");
-    QVERIFY(!loaded);
+    ScopedVariable configuration("FONTCONFIG_FILE", QFile::encodeName(file));
+    QVERIFY(!vt::loadSystemFontConfiguration());
+}
+
+void TestFontConfiguration::debuggingOutputIsLeftToFontconfig()
+{
+    ScopedVariable debug("FC_DEBUG", "1024");
+    QVERIFY(!vt::loadSystemFontConfiguration());
 }
 
 void TestFontConfiguration::configurationIsTheOneFontconfigMakesItself()
 {
     QVERIFY(vt::loadSystemFontConfiguration());
-    FcConfig* made = FcConfigGetCurrent();
+    made_ = FcConfigGetCurrent();
     FcConfig* own = FcInitLoadConfigAndFonts(); // as fontconfig makes it at the first text
     QVERIFY(own);
-    QCOMPARE(texts(FcConfigGetConfigFiles(made)), texts(FcConfigGetConfigFiles(own)));
-    QCOMPARE(texts(FcConfigGetFontDirs(made)), texts(FcConfigGetFontDirs(own)));
-    QCOMPARE(texts(FcConfigGetCacheDirs(made)), texts(FcConfigGetCacheDirs(own)));
-    QVERIFY(!fontFiles(made).isEmpty());
-    QCOMPARE(fontFiles(made), fontFiles(own));
+    QCOMPARE(texts(FcConfigGetConfigFiles(made_)), texts(FcConfigGetConfigFiles(own)));
+    QCOMPARE(texts(FcConfigGetFontDirs(made_)), texts(FcConfigGetFontDirs(own)));
+    QCOMPARE(texts(FcConfigGetCacheDirs(made_)), texts(FcConfigGetCacheDirs(own)));
+    QVERIFY(!fontFiles(made_).isEmpty());
+    QCOMPARE(fontFiles(made_), fontFiles(own));
+    // The files in use are the same; the templates not in use, which fontconfig parses for their
+    // descriptions, were not read.
+    const QStringList inUse = knownFiles(made_);
+    QVERIFY(!inUse.isEmpty());
+    QCOMPARE(inUse.filter(QStringLiteral("(not in use)")), QStringList());
+    QCOMPARE(knownFiles(own).filter(QStringLiteral("(in use)")), inUse);
+    QVERIFY(!knownFiles(own).filter(QStringLiteral("(not in use)")).isEmpty());
     FcConfigDestroy(own);
 
     // Qt lists the fonts of that configuration instead of making one of its own.
     QVERIFY(!QFontDatabase::families().isEmpty());
-    QCOMPARE(FcConfigGetCurrent(), made);
+    QCOMPARE(FcConfigGetCurrent(), made_);
 }
 
 void TestFontConfiguration::choicesAreTheOnesFontconfigMakesItself_data()
@@ -143,13 +205,14 @@ void TestFontConfiguration::choicesAreTheOnesFontconfigMakesItself_data()
     QTest::newRow("for a language") << QByteArray("sans-serif:lang=ja");
 }
 
-// Uses the configuration the function above made current.
 void TestFontConfiguration::choicesAreTheOnesFontconfigMakesItself()
 {
     QFETCH(QByteArray, family);
+    if (!made_)
+        QSKIP("Needs the configuration made by configurationIsTheOneFontconfigMakesItself");
     FcConfig* own = FcInitLoadConfigAndFonts();
     QVERIFY(own);
-    QCOMPARE(choice(FcConfigGetCurrent(), family), choice(own, family));
+    QCOMPARE(choice(made_, family), choice(own, family));
     FcConfigDestroy(own);
 }
 
