@@ -42,12 +42,12 @@ if(missing)
                       "${VT_QT_PLUGINS}). Install those Qt modules for MSVC.")
 endif()
 
+set(folder "${vt_root}/${VT_BIN_DIR}")
 foreach(entry IN ITEMS "camera|${VT_CAMERA_MODULE};Qt6Multimedia;Qt6MultimediaWidgets"
                       "location|${VT_POSITION_MODULE};Qt6Positioning")
   string(REPLACE "|" ";" entry "${entry}")
   list(POP_FRONT entry what)
   foreach(library IN LISTS entry)
-    set(folder "${vt_root}/${VT_BIN_DIR}")
     file(GLOB deployed "${folder}/${library}" "${folder}/${library}.dll" "${folder}/${library}d.dll")
     if(NOT deployed)
       message(FATAL_ERROR "${library} is not beside the program in ${folder}: the ${what} would "
