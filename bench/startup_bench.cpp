@@ -520,6 +520,19 @@ struct Summary {
     }
 };
 
+struct Ratio {
+    double ofMedians = 0;
+    double byRound = 0;
+};
+
+std::string verdict(double ratio, double goal)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "   goal <= %.1fx: %s", goal,
+                  ratio <= goal ? "met" : "not met");
+    return text;
+}
+
 void printRow(const char* name, const std::vector<double>& v, const char* unit)
 {
     if (v.empty())
@@ -591,18 +604,31 @@ int main(int argc, char** argv)
         printRow("peak", summaries[i].peakMiB, "MiB");
         printRow("cpu", summaries[i].cpu, "ms ");
     }
-    const double timeRatio = median(summaries[1].interactive) / median(summaries[0].interactive);
-    const double memoryRatio = median(summaries[1].peakMiB) / median(summaries[0].peakMiB);
-    std::printf("terminal / bare window: start to interactive %.2fx (goal <= 1.2x), peak memory "
-                "%.2fx (goal <= 1.3x)\n",
-                timeRatio, memoryRatio);
-    std::printf("terminal / bare window: CPU time to the end of the settle time %.2fx\n",
-                median(summaries[1].cpu) / median(summaries[0].cpu));
-    std::printf("bare window with one line of text / bare window: start to interactive %.2fx, "
-                "peak memory %.2fx, CPU time %.2fx\n",
-                median(summaries[2].interactive) / median(summaries[0].interactive),
-                median(summaries[2].peakMiB) / median(summaries[0].peakMiB),
-                median(summaries[2].cpu) / median(summaries[0].cpu));
+    // Each figure as the ratio of the medians, and as the median of the ratios of the launches
+    // made in the same round: those ran one right after the other, under the same load.
+    const auto ratio = [&](int a, int b, std::vector<double> Summary::*figure) {
+        const std::vector<double>& x = summaries[a].*figure;
+        const std::vector<double>& y = summaries[b].*figure;
+        std::vector<double> rounds;
+        for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+            rounds.push_back(x[i] / y[i]);
+        return Ratio{median(x) / median(y), median(rounds)};
+    };
+    const auto compare = [&](const char* pair, int a, int b, bool goals) {
+        const Ratio time = ratio(a, b, &Summary::interactive);
+        const Ratio memory = ratio(a, b, &Summary::peakMiB);
+        const Ratio cpu = ratio(a, b, &Summary::cpu);
+        std::printf("%s:\n", pair);
+        std::printf("  start to interactive %.3fx (by round %.3fx)%s\n", time.ofMedians,
+                    time.byRound, goals ? verdict(time.ofMedians, 1.2).c_str() : "");
+        std::printf("  peak memory          %.3fx (by round %.3fx)%s\n", memory.ofMedians,
+                    memory.byRound, goals ? verdict(memory.ofMedians, 1.3).c_str() : "");
+        std::printf("  CPU time to the end of the settle time %.3fx (by round %.3fx)\n",
+                    cpu.ofMedians, cpu.byRound);
+    };
+    compare("terminal / bare window", 1, 0, true);
+    compare("bare window with one line of text / bare window", 2, 0, false);
+    compare("terminal / bare window with one line of text", 1, 2, false);
 
     xcb_disconnect(x.c);
     if (xvfb.pid)
