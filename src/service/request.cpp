@@ -307,6 +307,29 @@ QString ServiceReply::shownText() const
     return kHttpConnectionError;
 }
 
+std::shared_ptr<bool> boundReplySize(QNetworkReply* reply)
+{
+    auto tooLarge = std::make_shared<bool>(false);
+    // Past the read buffer Qt stops reading from the connection, so memory stays flat while an
+    // oversized body streams in, until the abort below.
+    reply->setReadBufferSize(kMaxReplyBytes + 1);
+    auto check = [reply, tooLarge](qint64 size) {
+        if (size > kMaxReplyBytes && !*tooLarge) {
+            *tooLarge = true;
+            qCDebug(lcService).noquote() << "Reply larger than" << kMaxReplyBytes << "bytes";
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, check] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            check(length.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [check](qint64 received, qint64) { check(received); });
+    return tooLarge;
+}
+
 QUrl scriptUrl(const QUrl& base, const QString& script)
 {
     QUrl url = base;
@@ -431,6 +454,7 @@ void ServiceClient::send(const QString& script, QNetworkReply* reply, ReplyRules
     pending_.append(reply);
     QPointer<QObject> receiver = context ? context : this;
     auto timedOut = std::make_shared<bool>(false);
+    const std::shared_ptr<bool> tooLarge = boundReplySize(reply);
 
     QTimer* timer = nullptr;
     if (options.timeLimit) {
@@ -447,7 +471,8 @@ void ServiceClient::send(const QString& script, QNetworkReply* reply, ReplyRules
     // Only this client's own connections to the reply are undone when it finishes: Qt's own
     // (the abort that closes the connection among them) stay until the reply is deleted.
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, timer, rules, receiver, timedOut, script, done = std::move(done)] {
+            [this, reply, timer, rules, receiver, timedOut, tooLarge, script,
+             done = std::move(done)] {
                 if (timer)
                     timer->stop();
                 pending_.removeOne(reply);
@@ -457,6 +482,8 @@ void ServiceClient::send(const QString& script, QNetworkReply* reply, ReplyRules
                 if (*timedOut) {
                     result.status = ServiceReply::Status::TimedOut;
                     result.error = kConnectionTimeout;
+                } else if (*tooLarge) {
+                    result.error = kHttpConnectionError;
                 } else {
                     result = rules == ReplyRules::Form ? formReply(reply) : uploadReply(reply);
                 }

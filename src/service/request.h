@@ -53,6 +53,17 @@ struct ServiceReply {
     QString shownText() const;
 };
 
+// The most bytes the terminal reads of any reply. The largest real replies are a day's history
+// (5,000 records of about 200 bytes of JSON each: 1 MB) and a notice (an HTML fragment of some
+// kilobytes): 8 MiB holds several times either, and keeps a broken or hostile answer from
+// filling the memory of a branch PC.
+inline constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
+
+// Bounds what `reply` may bring in: Qt buffers at most kMaxReplyBytes + 1 bytes of it, and once
+// the reply announces or brings more than kMaxReplyBytes it is aborted. The flag reads true from
+// then on: the exchange failed as a broken connection would.
+std::shared_ptr<bool> boundReplySize(QNetworkReply* reply);
+
 // Address rule: base + "/velmorateam/php/" + script.
 QUrl scriptUrl(const QUrl& base, const QString& script);
 

@@ -1,5 +1,6 @@
 #include "ui/images.h"
 
+#include "service/request.h"
 #include "settings/diseno.h"
 
 #include <QImageReader>
@@ -40,10 +41,12 @@ void ImageLoader::load(const QString& source, QObject* context,
     if (!network_)
         network_ = new QNetworkAccessManager(this);
     QNetworkReply* reply = network_->get(QNetworkRequest(QUrl(source)));
+    boundReplySize(reply);
     QPointer<QObject> guard(context);
     connect(reply, &QNetworkReply::finished, this, [this, reply, source, guard, done] {
         reply->deleteLater();
         QPixmap pixmap;
+        // An aborted reply (too large among them) has an error and draws nothing.
         if (reply->error() == QNetworkReply::NoError && pixmap.loadFromData(reply->readAll()))
             cache_.insert(source, pixmap);
         if (guard)

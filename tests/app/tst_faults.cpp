@@ -28,7 +28,8 @@ enum class Fault {
     Refused,      // nobody listens on the port any more
     Garbage,      // bytes that are no HTTP reply
     NotUtf8,      // a body declared UTF-8 that is not
-    Huge,         // a 10 MB body that is no reply of the script
+    Huge,         // a 7 MB body (within the bound on replies) that is no reply of the script
+    TooLarge,     // a body past the bound on replies: read as a broken connection
     Status500,    // HTTP 500 with a short text
 };
 
@@ -43,8 +44,8 @@ QByteArray hugeBody()
 {
     static const QByteArray body = [] {
         const QByteArray sentence = "Respuesta enorme del servicio. ";
-        QByteArray b = sentence.repeated(10 * 1024 * 1024 / sentence.size() + 1);
-        b.truncate(10 * 1024 * 1024);
+        QByteArray b = sentence.repeated(7 * 1024 * 1024 / sentence.size() + 1);
+        b.truncate(7 * 1024 * 1024);
         return b;
     }();
     return body;
@@ -117,6 +118,7 @@ Expect formRules(Fault fault)
     case Fault::Refused:
     case Fault::Garbage:
     case Fault::NotUtf8:
+    case Fault::TooLarge:
         return {kHttpError};
     case Fault::Huge:
         return {hugeShown()};
@@ -153,6 +155,8 @@ QString clientDescription(Fault fault, const Scene& scene, const QString& script
     case Fault::Status500:
         return QStringLiteral("Error transferring %1 - server replied: Internal Server Error")
             .arg(scriptUrl(scene.server.baseUrl(), script).toString());
+    case Fault::TooLarge:
+        return kHttpError;
     default:
         return {};
     }
@@ -503,6 +507,12 @@ Behaviour faulty(Fault fault, const Driver& driver, std::chrono::milliseconds ti
         return Behaviour::reply(kNotUtf8, "text/html; charset=UTF-8");
     case Fault::Huge:
         return Behaviour::reply(hugeBody(), "text/html; charset=UTF-8");
+    case Fault::TooLarge: {
+        Behaviour tooLarge = Behaviour::reply({}, "text/html; charset=UTF-8");
+        tooLarge.streamBytes = kMaxReplyBytes + 1024 * 1024;
+        tooLarge.announceLength = false;
+        return tooLarge;
+    }
     case Fault::Status500:
         return Behaviour::reply(kInterno.toUtf8(), "text/html; charset=UTF-8", 500);
     }
@@ -558,7 +568,8 @@ void TestFaults::faultRows()
     QTest::newRow("connection refused") << Fault::Refused;
     QTest::newRow("garbage") << Fault::Garbage;
     QTest::newRow("not UTF-8") << Fault::NotUtf8;
-    QTest::newRow("10 MB body") << Fault::Huge;
+    QTest::newRow("7 MB body") << Fault::Huge;
+    QTest::newRow("body past the bound") << Fault::TooLarge;
     QTest::newRow("HTTP 500") << Fault::Status500;
 }
 

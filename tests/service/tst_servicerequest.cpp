@@ -3,10 +3,12 @@
 #include "support/scriptedserver.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <memory>
@@ -38,6 +40,21 @@ Behaviour dribbling(int bytes, int everyMs)
     return behaviour;
 }
 
+// The resident memory of this process, in bytes; 0 where the system does not tell.
+qint64 residentBytes()
+{
+#ifdef Q_OS_LINUX
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+#endif
+    return 0;
+}
+
 Behaviour delayed(Behaviour behaviour, int delayMs)
 {
     behaviour.delayMs = delayMs;
@@ -66,6 +83,8 @@ private slots:
     void faults_data();
     void faults();
     void noTimeLimit();
+    void oversizedReplies_data();
+    void oversizedReplies();
     void postGivesShownText();
     void contextDestroyedBeforeReply();
     void clientDestroyedBeforeReply();
@@ -348,6 +367,66 @@ void TestServiceRequest::noTimeLimit()
     }
     texts.sort();
     QCOMPARE(texts, (QStringList{"1##lento", "xxxxxxxxxx"}));
+}
+
+void TestServiceRequest::oversizedReplies_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("announced"); // a Content-Length header tells the size beforehand
+    const qint64 huge = qint64(1) << 30;
+    QTest::newRow("form, 1 GiB announced") << false << huge << true;
+    QTest::newRow("form, 1 GiB streamed") << false << huge << false;
+    QTest::newRow("upload, 1 GiB announced") << true << huge << true;
+    QTest::newRow("upload, 1 GiB streamed") << true << huge << false;
+    QTest::newRow("form, at the bound") << false << vt::kMaxReplyBytes << false;
+    QTest::newRow("upload, at the bound") << true << vt::kMaxReplyBytes << true;
+}
+
+// A reply past the bound ends as a broken connection would, early and with flat memory; one at
+// the bound is read whole.
+void TestServiceRequest::oversizedReplies()
+{
+    QFETCH(bool, upload);
+    QFETCH(qint64, size);
+    QFETCH(bool, announced);
+    Behaviour big = Behaviour::reply({}, "text/plain; charset=UTF-8");
+    big.streamBytes = size;
+    big.announceLength = announced;
+    server_.on("grande.php", big);
+    QTemporaryFile photo;
+    QVERIFY(photo.open());
+    photo.write("\x89PNG");
+    photo.close();
+
+    ServiceClient client(server_.baseUrl(), 60s);
+    Recorder recorder;
+    const qint64 before = residentBytes();
+    const qint64 streamedBefore = server_.bytesStreamed();
+    if (upload) {
+        ServiceClient::Options options;
+        options.timeLimit = false;
+        client.upload("grande.php", {}, photo.fileName(), options, &recorder.context,
+                      recorder.callback());
+    } else {
+        client.request("grande.php", {}, {}, &recorder.context, recorder.callback());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 1, 60000);
+    const ServiceReply reply = recorder.replies.at(0);
+    if (size <= vt::kMaxReplyBytes) {
+        QCOMPARE(reply.status, ServiceReply::Status::Ok);
+        QCOMPARE(reply.text.size(), size);
+        return;
+    }
+    QCOMPARE(reply.status, ServiceReply::Status::Failed);
+    QCOMPARE(reply.shownText(), vt::kHttpConnectionError);
+    QCOMPARE(reply.error, vt::kHttpConnectionError);
+    const qint64 streamed = server_.bytesStreamed() - streamedBefore;
+    QVERIFY2(streamed < 64 * 1024 * 1024, QByteArray::number(streamed).constData());
+    if (before > 0) {
+        const qint64 grown = residentBytes() - before;
+        QVERIFY2(grown < 64 * 1024 * 1024, QByteArray::number(grown).constData());
+    }
 }
 
 void TestServiceRequest::postGivesShownText()

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -580,16 +581,19 @@ void ScriptedServer::writeReply(QTcpSocket* socket, const QString& path, const B
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(behaviour.status) + ' ' +
                       reasonPhrase(behaviour.status) + "\r\n";
-    head += "Content-Length: " + QByteArray::number(behaviour.body.size()) + "\r\n";
+    const bool stream = behaviour.streamBytes > 0;
+    if (!stream || behaviour.announceLength) {
+        head += "Content-Length: " +
+                QByteArray::number(stream ? behaviour.streamBytes : behaviour.body.size()) + "\r\n";
+    }
     if (!behaviour.contentType.isEmpty())
         head += "Content-Type: " + behaviour.contentType + "\r\n";
     for (const auto& [name, value] : behaviour.headers)
         head += name + ": " + value + "\r\n";
-    head +=
-        behaviour.closeAfterReply ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    const bool close = behaviour.closeAfterReply || (stream && !behaviour.announceLength);
+    head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
 
-    auto finish = [this, socket, path, status = behaviour.status,
-                   close = behaviour.closeAfterReply] {
+    auto finish = [this, socket, path, status = behaviour.status, close] {
         ++answered_;
         auto it = connections_.find(socket);
         if (it != connections_.end())
@@ -607,6 +611,27 @@ void ScriptedServer::writeReply(QTcpSocket* socket, const QString& path, const B
         process(socket);
     };
 
+    if (stream) {
+        // A chunk more whenever little is left to write: the body is never held whole.
+        socket->write(head);
+        const QByteArray chunk(256 * 1024, 'x');
+        auto left = std::make_shared<qint64>(behaviour.streamBytes);
+        auto more = [this, socket, chunk, left, finish] {
+            while (*left > 0 && socket->bytesToWrite() < 4 * chunk.size()) {
+                const qint64 n = std::min<qint64>(*left, chunk.size());
+                socket->write(chunk.constData(), n);
+                *left -= n;
+                streamed_ += n;
+            }
+            if (*left == 0) {
+                *left = -1;
+                finish();
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+        return;
+    }
     if (behaviour.dribbleMs <= 0 || behaviour.body.isEmpty()) {
         socket->write(head + behaviour.body);
         finish();

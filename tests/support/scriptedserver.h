@@ -24,6 +24,11 @@ struct Behaviour {
     int dribbleMs = 0;               // > 0: headers at once, then one body byte every dribbleMs
     bool notHttp = false;            // write the body alone: no status line, no headers
     bool closeAfterReply = false;    // "Connection: close", and the connection closed after it
+    qint64 streamBytes = 0; // > 0: a body of that many 'x' in place of `body`, written as fast as
+                            // the client takes it (a few MiB in flight at most); with
+                            // announceLength false, no Content-Length and the connection closes
+                            // at its end
+    bool announceLength = true;
     QList<QPair<QByteArray, QByteArray>> headers; // extra response headers
 
     // A 200 reply with the given body and Content-Type.
@@ -97,6 +102,8 @@ public:
     QList<ReceivedRequest> requestsFor(const QString& script) const;
     ReceivedRequest lastRequest() const; // default-constructed when there is none
     int answeredCount() const { return answered_; }
+    // Body bytes of streamBytes replies written so far.
+    qint64 bytesStreamed() const { return streamed_; }
     void clearRequests();
 
     // Drops every open connection (as a server that goes away would).
@@ -135,6 +142,7 @@ private:
     Behaviour default_;
     QList<ReceivedRequest> requests_;
     int answered_ = 0;
+    qint64 streamed_ = 0;
     int accepted_ = 0;
     quint16 port_ = 0;
 };
