@@ -4,6 +4,7 @@
 #include "platform/backends.h"
 #include "platform/fontconfiguration.h"
 #include "platform/qtplatform.h"
+#include "platform/translations.h"
 #include "ui/style.h"
 
 #ifdef VT_SIMULATED_CAMERA
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     vt::loadSystemFontConfiguration();
     QApplication app(argc, argv);
     qDebug("Velmora Team terminal %s", vt::build::version);
+    vt::installQtTranslations();
     vt::registerBackends(vt::defaultBackends());
     vt::style::loadFonts();
 

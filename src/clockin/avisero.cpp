@@ -5,11 +5,15 @@
 #include "ui/access.h"
 #include "ui/appbar.h"
 #include "ui/navigator.h"
+#include "ui/overlay.h"
 #include "ui/style.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextBrowser>
@@ -89,9 +93,9 @@ Avisero::Avisero(AppContext& context, const QString& coltit, const QString& fond
     layout->setSpacing(0);
     appBar_->setLeading(AppBar::Control::Close);
     layout->addWidget(appBar_);
-    auto closeBoard = [this] { ctx_.navigator->remove(this); };
-    connect(appBar_, &AppBar::leadingClicked, this, closeBoard);
-    connect(close_, &QPushButton::clicked, this, closeBoard);
+    connect(appBar_, &AppBar::leadingClicked, this, &Avisero::closeBoard);
+    connect(close_, &QPushButton::clicked, this, &Avisero::closeBoard);
+    qApp->installEventFilter(this);
 
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("noticePage"));
@@ -120,6 +124,31 @@ Avisero::Avisero(AppContext& context, const QString& coltit, const QString& fond
         appBar_->setIconColour(design.iconColor());
         appBar_->setLogo(design.logoSource());
     });
+}
+
+void Avisero::closeBoard()
+{
+    ctx_.navigator->remove(this);
+}
+
+bool Avisero::eventFilter(QObject* watched, QEvent* event)
+{
+    bool back = false;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        back = key->key() == Qt::Key_Escape || key->matches(QKeySequence::Back) ||
+               (key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier);
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        back = static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
+    }
+    // Under a loading overlay the board takes no input.
+    if (!back || ctx_.navigator->top() != this || (ctx_.overlay && ctx_.overlay->isShown()))
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != window())
+        return false;
+    closeBoard();
+    return true;
 }
 
 } // namespace vt

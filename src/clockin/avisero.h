@@ -26,7 +26,14 @@ public:
     // A colour member ("#RRGGBB" or "RRGGBB") as drawn, or `fallback` when it is not one.
     static QColor memberColor(const QString& member, const QColor& fallback);
 
+protected:
+    // A back action (Escape, Alt+Left, the Back key or the mouse's back button) closes the
+    // board while it is the top route, wherever the keyboard focus is in the window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void closeBoard();
+
     AppContext& ctx_;
     AppBar* appBar_;
     QLabel* title_;

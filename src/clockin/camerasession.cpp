@@ -44,8 +44,10 @@ void CameraSession::release(std::function<void()> done)
     camera->release([self, camera, done = std::move(done)] {
         if (!self)
             return;
-        if (self->camera_.get() == camera)
+        if (self->camera_.get() == camera) {
             self->camera_.reset();
+            self->opening_ = false;
+        }
         done();
     });
 }
@@ -54,10 +56,17 @@ void CameraSession::stop()
 {
     if (camera_)
         camera_->release([] {});
+    opening_ = false;
+}
+
+bool CameraSession::needsStart() const
+{
+    return preparing_ == 0 && !opening_ && !ready();
 }
 
 void CameraSession::inicio(bool fromSwitch, std::function<void()> done)
 {
+    ++preparing_;
     if (camera_) {
         qDebug().noquote() << "Liberando cámara existente...";
         release([this, fromSwitch, done] {
@@ -80,6 +89,7 @@ void CameraSession::afterRelease(bool fromSwitch, const std::function<void()>& d
     permissionStep_([self, fromSwitch, finish](bool ok) {
         if (!self)
             return;
+        --self->preparing_;
         if (!ok) {
             finish();
             return;
@@ -127,17 +137,28 @@ void CameraSession::open(const std::function<void()>& done)
         forget(std::move(camera_));
     camera_ = layer_->createController(description, ResolutionPreset::Low, false);
     CameraController* camera = camera_.get();
+    opening_ = true;
     emit changed();
     QPointer<CameraSession> self(this);
     camera->open([self, camera, done](bool ok, const QString& error) {
         if (!self)
             return;
+        if (self->camera_.get() == camera)
+            self->opening_ = false;
         if (!ok)
             emit self->failed(QStringLiteral("Error al inicializar la cámara: ") + error);
         else if (self->camera_.get() == camera)
             emit self->changed();
         done();
     });
+}
+
+void CameraSession::setLocked(bool locked)
+{
+    if (locked_ == locked)
+        return;
+    locked_ = locked;
+    emit changed();
 }
 
 void CameraSession::switchCamera()

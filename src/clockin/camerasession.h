@@ -43,11 +43,16 @@ public:
 
     CameraController* camera() const { return camera_.get(); }
     bool ready() const { return camera_ && camera_->isInitialized(); }
+    // No camera is ready and no start-up is on its way to one: none was listed, opening failed
+    // (the camera busy in another program), or the camera was lost. A press then starts inicio
+    // again, so that a camera that is back is taken without restarting the terminal.
+    bool needsStart() const;
     int cameraIndex() const { return index_; }
     const QString& cameraIcon() const { return icon_; }
     const std::optional<QList<CameraDescription>>& cameraList() const { return list_; }
-    // While true, the switch does nothing (a registration uses the camera).
-    void setLocked(bool locked) { locked_ = locked; }
+    // While a registration uses the camera the switch is not offered (and does nothing).
+    void setLocked(bool locked);
+    bool locked() const { return locked_; }
 
 signals:
     // The camera held, its state or its icon changed.
@@ -63,6 +68,8 @@ private:
     std::chrono::milliseconds releaseWait_;
     PermissionStep permissionStep_;
     std::unique_ptr<CameraController> camera_;
+    bool opening_ = false; // camera_ has not answered its open() yet
+    int preparing_ = 0;    // start-ups between inicio and the opening of their camera
     QPointer<CameraController> photoCamera_;
     int index_ = 0;
     QString icon_;

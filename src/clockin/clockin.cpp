@@ -309,6 +309,7 @@ void ClockInScreen::refresh()
         }
         shownPhoto_ = state_.photoFile;
         preview_->setSwitchIcon(camera_->cameraIcon());
+        preview_->switchButton()->setEnabled(!camera_->locked());
     }
 }
 
@@ -347,6 +348,9 @@ void ClockInScreen::press(const QString& code, const QString& kind)
     }
     if (camera_ && !camera_->ready()) {
         qDebug().noquote() << "Error: La cámara no está inicializada.";
+        // A camera missing, busy or lost until now may be back: it is looked for again.
+        if (camera_->needsStart())
+            camera_->inicio();
         return;
     }
     Registration::Record record{state_.companyUser.value_or(QString()),
@@ -364,73 +368,75 @@ void ClockInScreen::press(const QString& code, const QString& kind)
 void ClockInScreen::watch(Registration* registration)
 {
     registration_ = registration;
+    latest_ = registration;
     if (camera_)
         camera_->setLocked(true);
     QPointer<Registration> r(registration);
-    // Each reaction first asks whether the screen still waits for this registration: one whose
-    // upload overlay the worker closed only reports how it ended.
-    auto current = [this, r] { return r && registration_ == r; };
+    // The registration started last owns the password field, the photo and the camera. An
+    // earlier one whose upload overlay closed early still reports how it ended and lets go of
+    // its own photo, but leaves the newer one alone.
+    auto owns = [this, r] { return r && latest_ == r; };
     connect(registration, &Registration::message, this,
-            [this, r](const QString& text, bool takeFocus) {
-                mensaje_final(text, r);
-                if (takeFocus)
+            [this, owns](const QString& text, bool takeFocus) {
+                mensaje_final(text);
+                if (takeFocus && owns())
                     dropFocus();
             });
     connect(registration, &Registration::stored, this,
             [this, r] { avisero(r->record().password, r->record().code); });
-    connect(registration, &Registration::photoAccepted, this, [this, current](const QString& path) {
-        if (!current())
+    connect(registration, &Registration::photoAccepted, this, [this, owns](const QString& path) {
+        if (!owns())
             return;
         state_.photoFile = path;
         shownPhoto_.reset(); // a new photo under the same name
         refresh();
     });
-    connect(registration, &Registration::photoDropped, this, [this, current](bool cancelled) {
-        if (current())
+    connect(registration, &Registration::photoDropped, this, [this, owns](bool cancelled) {
+        if (owns())
             dropPhoto(cancelled);
     });
-    connect(registration, &Registration::passwordSpent, this, [this, current] {
-        if (current())
+    connect(registration, &Registration::passwordSpent, this, [this, owns] {
+        if (owns())
             style::emptyField(passwordField_);
     });
-    connect(registration, &Registration::uploadAnswered, this, [this, r, current] {
-        if (current())
+    connect(registration, &Registration::uploadAnswered, this, [this, r, owns] {
+        if (owns()) {
             resetCameraAndPhoto(r);
-        else
-            r->finish();
-    });
-    // An upload has no time limit: once the worker closes its overlay, the terminal takes the
-    // next registration and this one goes on by itself.
-    connect(registration, &Registration::overlayClosed, this, [this, r, current] {
-        if (!current())
             return;
-        r->detach();
-        registration_.clear();
-        if (camera_)
-            camera_->setLocked(false);
+        }
+        // A newer registration that holds a photo holds it under the same name.
+        if (!latest_ || latest_->photoFile() != r->photoFile())
+            QFile::remove(r->photoFile());
+        r->finish();
     });
-    connect(registration, &Registration::finished, this, [this, current] {
-        if (!current())
-            return;
-        registration_.clear();
-        if (camera_)
-            camera_->setLocked(false);
-    });
+    // Once the upload's overlay has closed early, the terminal takes the next registration.
+    connect(registration, &Registration::overlayClosed, this, [this, r] { release(r); });
+    connect(registration, &Registration::finished, this, [this, r] { release(r); });
 }
 
-void ClockInScreen::mensaje_final(const QString& text, QPointer<Registration> from)
+void ClockInScreen::release(const QPointer<Registration>& registration)
+{
+    if (!registration || registration_ != registration)
+        return;
+    registration_.clear();
+    if (camera_)
+        camera_->setLocked(false);
+}
+
+void ClockInScreen::mensaje_final(const QString& text)
 {
     QPointer<ClockInScreen> self(this);
     const bool dismissLater = variant_.dismissOverlayAfterMessage;
     const auto delay = ctx_.timings.overlayDismissDelay;
-    showMessage(ctx_.navigator, text, [self, from, dismissLater, delay] {
+    OverlayHost* overlay = ctx_.overlay;
+    showMessage(ctx_.navigator, text, [self, dismissLater, delay, overlay] {
         if (!self)
             return;
         if (dismissLater) {
-            // The overlay of the registration that showed the message, if it is still up.
-            QTimer::singleShot(delay, self, [from] {
-                if (from)
-                    from->dismissOverlay();
+            // Whatever loading overlay is still up a moment later closes, while the screen lives.
+            QTimer::singleShot(delay, self, [overlay] {
+                if (overlay)
+                    overlay->closeTop();
             });
         }
         self->dropFocus();
@@ -456,11 +462,13 @@ void ClockInScreen::resetCameraAndPhoto(QPointer<Registration> registration)
         QPixmapCache::clear();
         ctx_.images->clearCache();
         if (const QString error = deletePhotoFile(); !error.isEmpty()) {
-            mensaje_final(error);
+            // A failure ends the handling: the photo stays as it was.
+            mensaje_final(variant_.uploadFailurePrefix + error);
             dropFocus();
+        } else {
+            state_.photoFile.reset();
+            refresh();
         }
-        state_.photoFile.reset();
-        refresh();
         if (registration)
             registration->finish();
     });

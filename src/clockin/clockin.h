@@ -57,7 +57,7 @@ public:
     // The registration the screen waits for, if any.
     Registration* registration() const { return registration_; }
     // True from a press with a password until the registration is over (or its upload's overlay
-    // was closed by the worker).
+    // closed early).
     bool registrationUnderWay() const { return registration_ != nullptr; }
 
     Diseno* design() const { return design_; }
@@ -71,7 +71,7 @@ public:
     // The road, named as the domain names it.
     void mostrar_campos();
     void getPermission(std::function<void(bool ok)> done = {});
-    void mensaje_final(const QString& text, QPointer<Registration> from = {});
+    void mensaje_final(const QString& text);
     // The notice of a registration just stored.
     void avisero(const QString& password, const QString& recordCode);
 
@@ -84,6 +84,8 @@ private:
     void start();
     void press(const QString& code, const QString& kind);
     void watch(Registration* registration);
+    // The registration no longer holds the terminal: the next press may start another.
+    void release(const QPointer<Registration>& registration);
     void resetCameraAndPhoto(QPointer<Registration> registration);
     void dropPhoto(bool cancelled);
     // Deletes the photo file; the file system's description of a failure, or "".
@@ -101,7 +103,8 @@ private:
     CameraSession* camera_ = nullptr;
     LocationStep* location_ = nullptr;
     std::unique_ptr<ServiceClient> uploadClient_; // a connection of its own, no time limit
-    QPointer<Registration> registration_;
+    QPointer<Registration> registration_; // holds the press guard until it ends or lets go
+    QPointer<Registration> latest_;       // the one started last
     std::optional<QString> shownPhoto_; // the photo file the preview box was last given
 
     QStackedLayout* views_ = nullptr;

@@ -44,7 +44,8 @@ PreviewBox::PreviewBox(QWidget* parent)
     access::clickOnEnter(switch_);
     switch_->setStyleSheet(QStringLiteral(
         "QToolButton { background: #1976d2; color: white; border: none; border-radius: 20px; }"
-        "QToolButton:pressed { background: #64b5f6; }"));
+        "QToolButton:pressed { background: #64b5f6; }"
+        "QToolButton:disabled { background: #b0bec5; color: #eceff1; }"));
     setSwitchIcon(style::icon::cameraRear);
 }
 

@@ -211,15 +211,6 @@ void Registration::uploadReply(const service::SubirMediaResult& result)
         : refusal        ? refusal->message
         : variant_.photo ? variant_.uploadFailurePrefix + failure->description
                          : failure->text;
-    if (detached_) {
-        // A newer registration may be under way: this reply only reports how this one ended
-        // and leaves the screen's password, photo and camera alone.
-        if (stored)
-            emit this->stored();
-        emit message(text, false);
-        finish();
-        return;
-    }
     if (failure) {
         qDebug().noquote() << "Error al subir el registro:" << failure->description;
         // Password, camera and photo stay as they are.

@@ -46,10 +46,6 @@ public:
     // The screen is done with the registration (after the camera has been reset, where the
     // screen has one): finished() follows.
     void finish();
-    // The screen no longer waits for this registration: its reply, when it comes, only reports
-    // how it ended.
-    void detach() { detached_ = true; }
-
     State state() const { return state_; }
     const Record& record() const { return record_; }
     // The photo the worker check accepted, for the preview and the upload.
@@ -59,6 +55,9 @@ public:
 
 signals:
     void stateChanged(State state);
+    // The signals below that touch the password field, the photo or the camera are for the
+    // screen to apply while this is the registration it started last; a newer one owns them.
+
     // The worker was accepted: the preview shows the photo from now on.
     void photoAccepted(const QString& path);
     // The photo is of no more use: refused, failed or cancelled (`cancelled`: delete the file
@@ -73,7 +72,8 @@ signals:
     // The upload was answered and the screen has a camera: it resets camera and photo and then
     // calls finish().
     void uploadAnswered();
-    // The worker closed the overlay of the upload early.
+    // The overlay of the upload closed early (a tap on the dimmed area, or a message shown over
+    // it): the upload goes on, and its reply is handled as usual when it comes.
     void overlayClosed();
     void finished();
 
@@ -97,7 +97,6 @@ private:
     OverlayTicket overlay_;
     QPointer<DialogBox> confirmation_;
     QString photoFile_;
-    bool detached_ = false;
     bool finished_ = false;
 };
 

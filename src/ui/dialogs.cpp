@@ -2,6 +2,7 @@
 
 #include "ui/access.h"
 #include "ui/navigator.h"
+#include "ui/overlay.h"
 #include "ui/style.h"
 
 #include <QApplication>
@@ -106,6 +107,9 @@ QString shownMessage(const QString& text)
 
 DialogBox* showMessage(Navigator* navigator, const QString& text, std::function<void()> afterClose)
 {
+    // A message is never hidden under a loading overlay: the one still shown closes early.
+    if (OverlayHost* overlay = OverlayHost::of(navigator))
+        overlay->closeTop();
     auto* label = new QLabel(shownMessage(text));
     label->setObjectName(QStringLiteral("messageText"));
     label->setWordWrap(true);

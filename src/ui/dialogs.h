@@ -47,6 +47,7 @@ inline constexpr qsizetype kMaxMessageLength = 10000;
 
 // The message dialog: title "Velmora Team", the text (scrollable when long; cut after
 // kMaxMessageLength characters) and one "Aceptar" that closes it and then runs `afterClose`.
+// A loading overlay still shown in the window closes early first (OverlayHost::closeTop).
 DialogBox* showMessage(Navigator* navigator, const QString& text,
                        std::function<void()> afterClose = {});
 

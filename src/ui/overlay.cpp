@@ -74,11 +74,11 @@ bool OverlayTicket::isShown() const
     return host_ && id_ != 0 && host_->isShown(id_);
 }
 
-OverlayTicket OverlayHost::mostrar_loading(QObject* owner, std::function<void()> closedByTap)
+OverlayTicket OverlayHost::mostrar_loading(QObject* owner, std::function<void()> closedEarly)
 {
     const quint64 id = nextId_++;
-    shown_.append({id, owner, owner != nullptr, std::move(closedByTap)});
-    update_();
+    shown_.append({id, owner, owner != nullptr, std::move(closedEarly)});
+    syncVisibility();
     return OverlayTicket(this, id);
 }
 
@@ -87,7 +87,7 @@ void OverlayHost::dismiss(quint64 id)
     for (qsizetype i = 0; i < shown_.size(); ++i) {
         if (shown_.at(i).id == id) {
             shown_.removeAt(i);
-            update_();
+            syncVisibility();
             return;
         }
     }
@@ -98,7 +98,7 @@ bool OverlayHost::isShown(quint64 id) const
     return std::any_of(shown_.cbegin(), shown_.cend(), [id](const Shown& s) { return s.id == id; });
 }
 
-void OverlayHost::update_()
+void OverlayHost::syncVisibility()
 {
     const bool visible = !shown_.isEmpty();
     if (visible == isVisible())
@@ -179,14 +179,26 @@ void OverlayHost::mousePressEvent(QMouseEvent* event)
     event->accept();
     const QPointF centre = QRectF(rect()).center();
     const QPointF d = event->position() - centre;
-    if (qSqrt(d.x() * d.x() + d.y() * d.y()) <= circleDiameter / 2.0 || shown_.isEmpty())
+    if (qSqrt(d.x() * d.x() + d.y() * d.y()) <= circleDiameter / 2.0)
         return;
-    // A tap on the dimmed area closes the most recent overlay; the work it covered goes on, and
-    // its owner is told.
+    closeTop();
+}
+
+void OverlayHost::closeTop()
+{
+    if (shown_.isEmpty())
+        return;
+    // The work the overlay covered goes on, and its owner is told.
     const Shown closed = shown_.takeLast();
-    update_();
-    if (closed.closedByTap && (!closed.hasOwner || closed.owner))
-        closed.closedByTap();
+    syncVisibility();
+    if (closed.closedEarly && (!closed.hasOwner || closed.owner))
+        closed.closedEarly();
+}
+
+OverlayHost* OverlayHost::of(const QWidget* widget)
+{
+    return widget ? widget->window()->findChild<OverlayHost*>(QString(), Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
 void OverlayHost::keyPressEvent(QKeyEvent* event)

@@ -42,10 +42,16 @@ class OverlayHost : public QWidget {
 public:
     explicit OverlayHost(QWidget* parent);
 
-    // mostrar_loading: shows one more overlay and hands back its ticket. When the worker closes
-    // it by tapping the dimmed area, `closedByTap` runs (while `owner` lives, if one is given).
+    // mostrar_loading: shows one more overlay and hands back its ticket. When the overlay is
+    // closed early, by a tap on the dimmed area or by closeTop(), `closedEarly` runs (while
+    // `owner` lives, if one is given).
     [[nodiscard]] OverlayTicket mostrar_loading(QObject* owner = nullptr,
-                                                std::function<void()> closedByTap = {});
+                                                std::function<void()> closedEarly = {});
+    // Closes the most recent overlay still shown, as a tap on the dimmed area does; nothing when
+    // none is shown. A message dialog about to open calls it, so that no message is hidden.
+    void closeTop();
+    // The overlay facility of the window that holds `widget`, if it has one.
+    static OverlayHost* of(const QWidget* widget);
     bool isShown() const { return !shown_.isEmpty(); }
     int shownCount() const { return int(shown_.size()); }
 
@@ -69,11 +75,12 @@ private:
         quint64 id;
         QPointer<QObject> owner;
         bool hasOwner;
-        std::function<void()> closedByTap;
+        std::function<void()> closedEarly;
     };
     void dismiss(quint64 id);
     bool isShown(quint64 id) const;
-    void update_();
+    // Shows or hides the facility as overlays come and go.
+    void syncVisibility();
     QList<Shown> shown_;
     quint64 nextId_ = 1;
     int tick_ = 0;

@@ -369,6 +369,9 @@ private slots:
         const int opens = rig.fakes.camera.opens;
         QTest::mouseClick(rig.screen->salidaButton(), Qt::LeftButton);
         QTest::mouseClick(rig.screen->entradaButton(), Qt::LeftButton);
+        // The camera switch is shown disabled while the registration holds the camera.
+        QVERIFY(rig.screen->cameraSwitchButton()->isVisible());
+        QVERIFY(!rig.screen->cameraSwitchButton()->isEnabled());
         QTest::mouseClick(rig.screen->cameraSwitchButton(), Qt::LeftButton);
         QVERIFY(rig.waitForConfirmation());
         QCOMPARE(rig.fakes.camera.opens, opens); // the camera is not switched mid-registration
@@ -378,6 +381,7 @@ private slots:
         QVERIFY(rig.confirmationText().endsWith(QStringLiteral("Entrada")));
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
         QVERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(rig.screen->cameraSwitchButton()->isEnabled());
     }
 
     void cameraNotReadyWritesOnlyTheConsoleLine()
@@ -555,6 +559,48 @@ private slots:
         QVERIFY(rig.topBoard());
         QTest::mouseClick(rig.topBoard()->closeButton(), Qt::LeftButton);
         QCOMPARE(rig.nav()->top(), rig.screen.data());
+    }
+
+    // A back action closes the notice board on top, and only it: the success message under it
+    // stays, and the same action over the bare screen does nothing.
+    void aBackActionClosesTheBoard_data()
+    {
+        QTest::addColumn<int>("action"); // 0 Escape, 1 Alt+Left, 2 the mouse's back button
+        QTest::newRow("Escape") << 0;
+        QTest::newRow("Alt+Left") << 1;
+        QTest::newRow("mouse back button") << 2;
+    }
+
+    void aBackActionClosesTheBoard()
+    {
+        QFETCH(int, action);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.on(kUpload, Behaviour::reply("1"));
+        server.on(kNotice, Behaviour::reply(noticeJson(), "application/json"));
+        Rig rig(server.baseUrl());
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QTRY_VERIFY(rig.topBoard());
+        auto back = [action](QWidget* target) {
+            if (action == 0)
+                QTest::keyClick(target, Qt::Key_Escape);
+            else if (action == 1)
+                QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier);
+            else
+                QTest::mouseClick(target, Qt::BackButton, {}, QPoint(5, 5));
+        };
+        back(rig.topBoard()->message()->viewport());
+        QVERIFY(!rig.topBoard());
+        QCOMPARE(rig.terminal->topMessage(), QStringLiteral("Tu Entrada se registró correctamente"));
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QCOMPARE(rig.nav()->top(), rig.screen.data());
+        back(rig.screen->passwordField());
+        QCOMPARE(rig.nav()->top(), rig.screen.data());
+        QVERIFY(rig.fakes.lifecycle.exitRequests == 0);
     }
 
     void noticeReplies_data()

@@ -2,10 +2,14 @@
 // screen (photo or not, position or not, overlay during the worker check, question text, upload
 // form and failure texts, start-up steps). Driven through their widgets against a scripted server.
 #include "clockinrig.h"
+#include "platform/translations.h"
 #include "support/scriptedserver.h"
 
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QToolButton>
+#include <QTranslator>
 
 using namespace vt;
 using namespace vt::testing;
@@ -46,6 +50,7 @@ private slots:
     void cleanup()
     {
         flushDeletes();
+        QDir(photoPath()).removeRecursively();
         QFile::remove(photoPath());
     }
 
@@ -207,6 +212,29 @@ private slots:
         QCOMPARE(rig.nav()->top(), rig.screen.data());
     }
 
+    // With Qt's Spanish texts installed, as the terminal does at start, a failure that Qt
+    // describes reaches the worker in Spanish.
+    void qtFailureTextsReachTheWorkerInSpanish()
+    {
+        QTranslator* spanish = installQtTranslations();
+        if (!spanish)
+            QSKIP("Qt's Spanish translation is not installed here");
+        auto removed = qScopeGuard([spanish] {
+            QCoreApplication::removeTranslator(spanish);
+            delete spanish;
+        });
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.on(kUpload, Behaviour::hangUp());
+        Rig rig(server.baseUrl(), {}, 1, fastTimings(), routes::sinUbicacion);
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Salida"), QStringLiteral("1234"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.waitForMessage(QStringLiteral("errorr: Conexión cerrada")));
+    }
+
     void workerCheckOnReducedScreens_data()
     {
         QTest::addColumn<QString>("route");
@@ -365,36 +393,87 @@ private slots:
         QCOMPARE(uploads.at(2).field("value3"), QStringLiteral("40.0"));
     }
 
-    // SinNada's "Aceptar" lets go of the registration's overlay a moment later; that never
-    // reaches the overlay of a registration started since.
-    void sinNadaLateDismissalTouchesOnlyItsOwnOverlay()
+    // SinNada's "Aceptar" closes a loading overlay that is still up a moment later, whichever
+    // it is; the registration under it goes on, and a second press still sends nothing.
+    void sinNadaAceptarClosesAnOverlayStillUpAMomentLater()
     {
         ScriptedServer server;
         QVERIFY(server.listen());
         server.once(kWorkerCheck, Behaviour::reply("Clave incorrecta"));
-        Behaviour slow = Behaviour::reply("1##Ana");
-        slow.neverAnswer = true;
-        server.on(kWorkerCheck, slow);
+        server.on(kWorkerCheck, Behaviour::never());
         Timings timings = fastTimings();
-        timings.overlayDismissDelay = std::chrono::milliseconds(50);
+        timings.overlayDismissDelay = std::chrono::milliseconds(300);
         Rig rig(server.baseUrl(), {}, 1, timings, routes::sinNada);
         QVERIFY(rig.openReady());
         rig.press(QStringLiteral("Entrada"), QStringLiteral("1"));
         QVERIFY(rig.waitForMessage(QStringLiteral("Clave incorrecta")));
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
         QVERIFY(!rig.overlay()->isShown());
-        // A new registration at once: its worker check waits under its own overlay.
+        // A new registration at once: its worker check waits under its own overlay, which the
+        // earlier "Aceptar" closes.
         rig.press(QStringLiteral("Salida"), QStringLiteral("2"));
         QVERIFY(rig.overlay()->isShown());
-        QTRY_COMPARE(server.requestsFor(kWorkerCheck).size(), 2);
-        QSignalSpy shown(rig.overlay(), &OverlayHost::shownChanged);
-        QVERIFY(!shown.wait(500)); // well past the 50 ms dismissal
-        QVERIFY(rig.overlay()->isShown());
+        QTRY_VERIFY(!rig.overlay()->isShown());
         QVERIFY(rig.screen->registrationUnderWay());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("3"));
+        QTest::qWait(50);
+        QCOMPARE(server.requestsFor(kWorkerCheck).size(), 2);
     }
 
-    // A late reply of an earlier upload (whose overlay the worker closed) neither ends a newer
-    // registration nor closes its overlay.
+    // An upload whose overlay the worker tapped away is finished when its reply comes, as if the
+    // overlay had stayed: message, notice, password emptied, camera reset, photo deleted. The
+    // next press without typing starts nothing for the earlier worker.
+    void aTappedAwayUploadIsFinishedWhenItsReplyComes_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("photo");
+        QTest::newRow("Completo") << routes::completo << true;
+        QTest::newRow("SinUbicacion") << routes::sinUbicacion << true;
+        QTest::newRow("SinFoto") << routes::sinFoto << false;
+        QTest::newRow("SinNada") << routes::sinNada << false;
+    }
+
+    void aTappedAwayUploadIsFinishedWhenItsReplyComes()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, photo);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.on(kUpload, Behaviour::delayed(600, Behaviour::reply("1")));
+        server.on(kNotice, Behaviour::reply(R"({"respuesta":"0"})", "application/json"));
+        Rig rig(server.baseUrl(), {}, 1, fastTimings(), route);
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1111"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.overlay()->isShown());
+        const int releases = rig.fakes.camera.releases;
+        QTest::mouseClick(rig.overlay(), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!rig.overlay()->isShown());
+        QVERIFY(!rig.screen->registrationUnderWay());
+
+        QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
+        QVERIFY(rig.screen->passwordField()->text().isEmpty());
+        QTRY_COMPARE(server.requestsFor(kNotice).size(), 1);
+        if (photo) {
+            QTRY_VERIFY(!rig.screen->state().photoFile);
+            QTRY_VERIFY(!QFile::exists(photoPath()));
+            QVERIFY(rig.fakes.camera.releases > releases);
+            QVERIFY(rig.waitReady()); // the camera is open again, its preview shown
+            QVERIFY(rig.screen->cameraSwitchButton()->isVisible());
+            QVERIFY(rig.screen->cameraSwitchButton()->isEnabled());
+        }
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QTest::mouseClick(rig.screen->salidaButton(), Qt::LeftButton);
+        QVERIFY(rig.waitForMessage(QStringLiteral(
+            "Debes de colocar tu contraseña de trabajador antes de registrar Entrada o Salida")));
+        QCOMPARE(server.requestsFor(kWorkerCheck).size(), 1);
+    }
+
+    // A late reply of an earlier upload (whose overlay the worker closed) shows its message over
+    // the newer registration, closing the overlay it would be hidden under, and leaves that
+    // registration's password alone.
     void lateUploadReplyLeavesTheNewerRegistration_data()
     {
         QTest::addColumn<QString>("route");
@@ -431,9 +510,82 @@ private slots:
         QVERIFY(rig.overlay()->isShown());
         // The first upload's reply arrives while the second one waits.
         QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
-        QVERIFY(rig.overlay()->isShown());
-        QVERIFY(rig.screen->registrationUnderWay());
+        QVERIFY(!rig.overlay()->isShown());
         QCOMPARE(rig.screen->passwordField()->text(), QStringLiteral("2222"));
+        if (rig.screen->previewBox()) {
+            QVERIFY(rig.screen->state().photoFile);
+            QVERIFY(QFile::exists(photoPath())); // the second registration's photo
+        }
+    }
+
+    // A message shown while a loading overlay is up closes that overlay: here a failed notice
+    // fetch of one registration over the worker check of the next one.
+    void aMessageClosesTheOverlayItWouldBeHiddenUnder()
+    {
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.once(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.on(kWorkerCheck, Behaviour::never());
+        server.on(kUpload, Behaviour::reply("1"));
+        server.on(kNotice, Behaviour::delayed(800, Behaviour::hangUp()));
+        Rig rig(server.baseUrl(), {}, 1, fastTimings(), routes::sinFoto);
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1111"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        rig.press(QStringLiteral("Salida"), QStringLiteral("2222"));
+        QVERIFY(rig.overlay()->isShown());
+        QTRY_COMPARE(server.requestsFor(kNotice).size(), 1);
+        QTRY_VERIFY(!rig.terminal->topMessage().isEmpty());
+        QVERIFY(!rig.overlay()->isShown());
+        QCOMPARE(rig.nav()->top(), rig.terminal->topDialog());
+    }
+
+    // A photo that cannot be deleted after the upload reply is a failure of the upload: its
+    // description (after "errorr: " where the screen has no location) is shown, and the photo
+    // stays.
+    void aPhotoThatCannotBeDeletedIsReported_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("Completo") << routes::completo << "";
+        QTest::newRow("SinUbicacion") << routes::sinUbicacion << "errorr: ";
+    }
+
+    void aPhotoThatCannotBeDeletedIsReported()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, prefix);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.on(kUpload, Behaviour::delayed(200, Behaviour::reply("1")));
+        server.on(kNotice, Behaviour::reply(R"({"respuesta":"0"})", "application/json"));
+        // Once the upload is under way a folder that holds a file takes the photo's place.
+        connect(&server, &ScriptedServer::requestReceived, this,
+                [](const ReceivedRequest& request) {
+                    if (!request.path.endsWith(kUpload))
+                        return;
+                    QFile::remove(photoPath());
+                    QDir().mkpath(photoPath());
+                    QFile inside(photoPath() + QStringLiteral("/x"));
+                    QVERIFY(inside.open(QIODevice::WriteOnly));
+                });
+        Rig rig(server.baseUrl(), {}, 1, fastTimings(), route);
+        QVERIFY(rig.openReady());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1111"));
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QTRY_VERIFY(rig.terminal->topMessage().startsWith(prefix) &&
+                    rig.terminal->topMessage().size() > prefix.size() &&
+                    !rig.terminal->topMessage().startsWith(QStringLiteral("Tu ")));
+        QVERIFY(!rig.terminal->topMessage().mid(prefix.size()).startsWith(QStringLiteral("errorr")));
+        QVERIFY(rig.screen->state().photoFile);
+        QVERIFY(!rig.overlay()->isShown());
+        QTRY_VERIFY(!rig.screen->registrationUnderWay());
+        QDir(photoPath()).removeRecursively();
     }
 
     // Back on every screen asks the platform to end the application and stays.

@@ -55,6 +55,10 @@ public:
     // Cancels a pending open or picture (no answer for them) and answers done from a zero-timer.
     void release(std::function<void()> done) override;
 
+    // The camera goes away while open (unplugged, or taken by another program): it is no longer
+    // initialized, as the real layer reports it.
+    void lose() { initialized_ = false; }
+
     ResolutionPreset preset() const { return preset_; }
     bool audioEnabled() const { return audio_; }
     int releaseCount() const { return releaseCount_; }

@@ -111,6 +111,8 @@ void MediaCameraController::createCapture()
     connect(&camera, &QCamera::activeChanged, this, [this](bool active) {
         if (active && pendingOpen_)
             finishOpen(true, {});
+        else if (!active)
+            initialized_ = false; // unplugged, or taken by another program
     });
     connect(&camera, &QCamera::errorOccurred, this,
             [this](QCamera::Error, const QString& errorString) {
@@ -122,7 +124,10 @@ void MediaCameraController::createCapture()
                     capture_->camera.stop();
                     finishOpen(false, text);
                 } else {
+                    // A camera lost while in use is no longer ready: the next press looks for
+                    // one again.
                     qWarning() << "Camera error:" << text;
+                    initialized_ = false;
                 }
             });
     connect(&capture_->imageCapture, &QImageCapture::imageSaved, this,
