@@ -6,6 +6,7 @@
 #include "info/historial.h"
 #include "info/recordlist.h"
 #include "service/registros.h"
+#include "settings/store.h"
 #include "ui/navigator.h"
 #include "ui/style.h"
 
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -123,7 +125,11 @@ BENCHMARK(BM_ParseRegistros)->Arg(5000)->Unit(benchmark::kMillisecond);
 void BM_HistoryFirstFrame(benchmark::State& state)
 {
     FixedReplyServer server(dayReply(int(state.range(0))));
+    QTemporaryDir folder;
+    vt::SettingsStore store(
+        std::make_unique<QSettings>(folder.filePath("settings.ini"), QSettings::IniFormat));
     vt::TerminalOptions options;
+    options.store = &store;
     options.serviceBase = server.url();
     vt::Terminal terminal(options);
     vt::MainWindow* window = terminal.window();

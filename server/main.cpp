@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -27,6 +29,7 @@ void printLine(const QString& line)
     std::fflush(stdout);
 }
 
+#ifdef Q_OS_UNIX
 // SIGTERM and SIGINT end the event loop (through a socket pair, the only thing a signal
 // handler may safely touch), so the database is closed normally.
 int g_signalFds[2] = {-1, -1};
@@ -55,15 +58,24 @@ void quitOnSignals(QCoreApplication* app)
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 }
+#else
+// On Windows the console's Ctrl+C ends the process; SQLite's journal keeps the database whole.
+void quitOnSignals(QCoreApplication*) {}
+#endif
 
 // At most half the descriptors the process may open go to connections: the rest stay for the
 // database, the photos being written and the listening socket.
+// (Windows has no such per-process limit on sockets.)
 int connectionLimit(int wanted)
 {
+#ifdef Q_OS_UNIX
     struct rlimit limit = {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return wanted;
     return int(std::clamp<rlim_t>(limit.rlim_cur / 2, 1, rlim_t(wanted)));
+#else
+    return wanted;
+#endif
 }
 
 int fail(const QString& message)

@@ -5,6 +5,7 @@
 #include "platform/fontconfiguration.h"
 #include "platform/qtplatform.h"
 #include "platform/translations.h"
+#include "settings/store.h"
 #include "ui/style.h"
 
 #ifdef VT_SIMULATED_CAMERA
@@ -32,7 +33,9 @@ int main(int argc, char* argv[])
     vt::SimulatedCameraLayer simulatedCamera;
     layers.camera = &simulatedCamera;
 #endif
-    vt::Terminal terminal(vt::buildOptions(layers));
+    // The per-user store: the registry under the current user on Windows.
+    vt::SettingsStore store;
+    vt::Terminal terminal(vt::buildOptions(&store, layers));
     terminal.launch();
     return app.exec();
 }

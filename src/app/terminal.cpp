@@ -6,16 +6,16 @@
 
 #include "buildconfig.h"
 #include "service/request.h"
-#include "settings/store.h"
 #include "ui/images.h"
 #include "ui/navigator.h"
 #include <QTimer>
 
 namespace vt {
 
-TerminalOptions buildOptions(const Platform& platform)
+TerminalOptions buildOptions(SettingsStore* store, const Platform& platform)
 {
     TerminalOptions options;
+    options.store = store;
     options.serviceBase = QUrl(QString::fromUtf8(build::serviceBaseUrl));
     options.privacyUrl = QUrl(QString::fromUtf8(build::privacyUrl));
     options.profilePhotoUrl = QUrl(QString::fromUtf8(build::profilePhotoUrl));
@@ -25,13 +25,12 @@ TerminalOptions buildOptions(const Platform& platform)
 
 Terminal::Terminal(const TerminalOptions& options)
     : window_(std::make_unique<MainWindow>())
-    , store_(std::make_unique<SettingsStore>())
     , service_(std::make_unique<ServiceClient>(options.serviceBase, options.timings.requestTimeout))
     , images_(std::make_unique<ImageLoader>())
 {
     context_.navigator = window_->navigator();
     context_.overlay = window_->overlay();
-    context_.store = store_.get();
+    context_.store = options.store;
     context_.service = service_.get();
     context_.images = images_.get();
     context_.platform = options.platform;

@@ -12,8 +12,9 @@ namespace vt {
 
 class MainWindow;
 
-// The build settings and platform the terminal runs with; tests pass their own.
+// The build settings, store and platform the terminal runs with; tests pass their own.
 struct TerminalOptions {
+    SettingsStore* store = nullptr; // the per-user store; belongs to the caller, outlives the terminal
     QUrl serviceBase;
     QUrl privacyUrl;
     QUrl profilePhotoUrl;
@@ -21,14 +22,15 @@ struct TerminalOptions {
     Platform platform;
 };
 
-// The options of this build.
-TerminalOptions buildOptions(const Platform& platform);
+// The options of this build, with the given store.
+TerminalOptions buildOptions(SettingsStore* store, const Platform& platform);
 
 // The route table: "/home", "/perfil", "/completo", "/sinubicacion", "/sinfoto", "/sinnada",
 // "/calendario", "/beneficios" (those whose screens are part of this build).
 QHash<QString, std::function<QWidget*()>> routeTable(AppContext& context);
 
-// The whole terminal: window, navigation stack, overlay, store, service client and routes.
+// The whole terminal: window, navigation stack, overlay, service client and routes, over the
+// store it is given.
 class Terminal {
 public:
     explicit Terminal(const TerminalOptions& options);
@@ -46,7 +48,6 @@ public:
 
 private:
     std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<SettingsStore> store_;
     // A client with a connection of its own, made at its first request.
     std::unique_ptr<ServiceClient> service_;
     std::unique_ptr<ImageLoader> images_;

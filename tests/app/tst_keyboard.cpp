@@ -115,7 +115,7 @@ QMap<QString, QString> centreBranch(const LocalService& service)
 
 QString storedValue(const QString& key)
 {
-    return SettingsStore::openNative()->value(key).toString();
+    return vt::testing::openTestSettings()->value(key).toString();
 }
 
 // The focusable controls of a screen as Tab finds them: shown, enabled, taking Tab.
@@ -431,7 +431,7 @@ void TestKeyboard::signOutWithKeys()
     keys.press(Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(rig.terminal->top<Home>(), 20000);
     QCOMPARE(rig.nav()->names(), QStringList{routes::home});
-    QVERIFY(!SettingsStore::openNative()->contains(QStringLiteral("usuario")));
+    QVERIFY(!vt::testing::openTestSettings()->contains(QStringLiteral("usuario")));
 }
 
 // The calendar, history, profile and benefits screens above a clock-in screen.

@@ -175,7 +175,7 @@ private slots:
                                  kServiceWait);
         QCOMPARE(terminal.navigator()->names(), QStringList{QStringLiteral("/home")});
         CHECK_SECRETS("signed out");
-        QCOMPARE(SettingsStore().read(keys::usuario), std::nullopt);
+        QCOMPARE(SettingsStore(vt::testing::openTestSettings()).read(keys::usuario), std::nullopt);
 
         // The debug console of the whole day.
         QVERIFY(!consoleLines().isEmpty());
@@ -220,7 +220,7 @@ private:
             }
         }
         // The stored settings, as bytes on disk.
-        const std::unique_ptr<QSettings> settings = SettingsStore::openNative();
+        const std::unique_ptr<QSettings> settings = vt::testing::openTestSettings();
         QFile file(settings->fileName());
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();

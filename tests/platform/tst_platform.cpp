@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <optional>
@@ -191,8 +192,17 @@ void TstPlatform::settingsStoreLocation()
     QFETCH(Os, os);
     QFETCH(QString, location);
     QCOMPARE(vt::settingsStoreLocation(os), location);
-    if (os == runningOs())
-        QCOMPARE(SettingsStore().fileName(), location); // where Qt really keeps the store
+    if (os == runningOs()) {
+        // Where Qt really keeps such a store, asked of one under another organisation's name:
+        // the tests never open the terminal's own.
+        const QString other = QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                                        QStringLiteral("Pruebas"), storeApplication)
+                                  .fileName();
+        QString expected = location;
+        expected.replace(QStringLiteral("/Velmora/"), QStringLiteral("/Pruebas/"))
+            .replace(QStringLiteral("\\Velmora\\"), QStringLiteral("\\Pruebas\\"));
+        QCOMPARE(other, expected);
+    }
 }
 
 void TstPlatform::keyValueStoreOfAnotherSystemIsReported()

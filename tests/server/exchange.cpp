@@ -132,8 +132,12 @@ QString ServiceProcess::dataDir() const
 
 bool ServiceProcess::start(const QStringList& extraArgs, const std::function<void()>& childSetup)
 {
+#ifdef Q_OS_UNIX
     if (childSetup)
         m_process.setChildProcessModifier(childSetup);
+#else
+    Q_UNUSED(childSetup); // only Unix tests set the child up
+#endif
     m_process.start(QStringLiteral(VT_SERVICE_EXECUTABLE),
                     QStringList{"--data", m_dataDir, "--seed-demo", "--port", "0"} + extraArgs);
     if (!m_process.waitForStarted(kWaitMs))

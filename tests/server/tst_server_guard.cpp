@@ -10,7 +10,9 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 using namespace servertest;
 
@@ -241,11 +243,16 @@ void ServerGuard::quietConnectionsClosed()
 // closed to make room, and a new request is still answered.
 void ServerGuard::connectionFlood()
 {
+#ifdef Q_OS_UNIX
     ServiceProcess service;
     QVERIFY(service.start({}, [] {
         const struct rlimit limit = {64, 64};
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }));
+#else
+    QSKIP("The limit on open files is a Unix one");
+    ServiceProcess service;
+#endif
     constexpr int flood = 70;
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     for (int i = 0; i < flood; ++i) {

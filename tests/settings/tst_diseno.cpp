@@ -57,7 +57,7 @@ private slots:
     void esperarDisenoOwnerGone();
 
 private:
-    SettingsStore store_;
+    SettingsStore store_{vt::testing::openTestSettings()};
 };
 
 void TestDiseno::init()
@@ -119,7 +119,7 @@ void TestDiseno::verDiseno()
     QFETCH(Stored, stored);
     QFETCH(QStringList, expected);
     vt::testing::storeSettings(stored);
-    SettingsStore store;
+    SettingsStore store(vt::testing::openTestSettings());
     Loaded loaded(&store);
     QVERIFY(loaded.design.isLoaded());
     QCOMPARE(fields(loaded.design), expected);
@@ -269,7 +269,7 @@ void TestDiseno::imageRules()
     QFETCH(QString, imglogin);
     QFETCH(QString, login);
     vt::testing::storeSettings({{keys::imglogo, imglogo}, {keys::imglogin, imglogin}});
-    SettingsStore store;
+    SettingsStore store(vt::testing::openTestSettings());
     Loaded loaded(&store);
     QCOMPARE(loaded.design.imglogo, imglogo); // image keys are taken unchanged
     QCOMPARE(loaded.design.imglogin, imglogin);

@@ -169,7 +169,7 @@ int childMain(int argc, char** argv)
     const bool counting = args.value(2) == u"count";
     dieAt = counting ? 0 : args.value(2).toInt();
     dieAfter = args.value(3) == u"after";
-    SettingsStore store;
+    SettingsStore store(vt::testing::openTestSettings());
     vt::service::Account account;
     account.usuario = after.value(keys::usuario);
     account.cfondo = after.value(keys::cfondo);
@@ -208,7 +208,7 @@ private slots:
 private:
     // Puts the earlier sign-in back, with nothing else in the store's folder.
     void restoreBefore();
-    QString storeFile() const { return SettingsStore().fileName(); }
+    QString storeFile() const { return SettingsStore(vt::testing::openTestSettings()).fileName(); }
 };
 
 void TestSignInCrash::init()
@@ -221,7 +221,7 @@ void TestSignInCrash::restoreBefore()
 {
     // A lock left by a killed writer is stale (its process is gone) and taken over here.
     {
-        const std::unique_ptr<QSettings> settings = SettingsStore::openNative();
+        const std::unique_ptr<QSettings> settings = vt::testing::openTestSettings();
         settings->clear();
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             settings->setValue(it.key(), it.value());
@@ -288,7 +288,7 @@ void TestSignInCrash::killedInTheSignInWrites()
     expected.sort();
     QCOMPARE(stored, expected);
     // ...each with its earlier or its new value, the new ones first in the write order.
-    SettingsStore store;
+    SettingsStore store(vt::testing::openTestSettings());
     int written = 0;
     for (const QString& key : writeOrder) {
         const std::optional<QString> value = store.read(key);
@@ -317,7 +317,7 @@ void TestSignInCrash::killedInTheSignInWrites()
     // The next writer is not held up by anything the killed one left.
     restoreBefore();
     QVERIFY(store.write(keys::usuario, QStringLiteral("después")));
-    QCOMPARE(SettingsStore().read(keys::usuario), std::optional<QString>("después"));
+    QCOMPARE(SettingsStore(vt::testing::openTestSettings()).read(keys::usuario), std::optional<QString>("después"));
 #endif
 }
 

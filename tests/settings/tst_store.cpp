@@ -6,6 +6,7 @@
 //   tst_store --read KEY          prints the value ("<missing>" when there is none)
 //   tst_store --churn BYTES       writes ever new values of BYTES characters to "usuario",
 //                                 printing the number of each completed write, until killed
+#include "platform/os.h"
 #include "settings/store.h"
 #include "support/harness.h"
 
@@ -47,7 +48,7 @@ int helperMain(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    SettingsStore store;
+    SettingsStore store(vt::testing::openTestSettings());
     if (args.value(1) == u"--write")
         return store.write(args.value(2), args.value(3)) ? 0 : 1;
     if (args.value(1) == u"--read") {
@@ -88,6 +89,7 @@ private slots:
     void acrossProcesses();
     void writeReplacesFileWhole();
     void killedWriterLeavesCompleteStore();
+    void testsHaveAStoreOfTheirOwn();
 
 private:
     QString runHelper(const QStringList& args);
@@ -126,13 +128,13 @@ void TestStore::everyKeyRoundTrips()
 {
     QFETCH(QString, value);
     {
-        SettingsStore store;
+        SettingsStore store(vt::testing::openTestSettings());
         for (const QString& key : allKeys) {
             QVERIFY(store.write(key, key + value));
             QCOMPARE(store.read(key), std::optional<QString>(key + value)); // at once
         }
     }
-    SettingsStore fresh;
+    SettingsStore fresh(vt::testing::openTestSettings());
     for (const QString& key : allKeys) {
         QCOMPARE(fresh.read(key), std::optional<QString>(key + value));
         QCOMPARE(fresh.text(key), key + value);
@@ -141,27 +143,27 @@ void TestStore::everyKeyRoundTrips()
 
 void TestStore::missingIsNotEmpty()
 {
-    SettingsStore store;
+    SettingsStore store(vt::testing::openTestSettings());
     QCOMPARE(store.read(keys::usuario), std::nullopt);
     QCOMPARE(store.text(keys::usuario), QString());
     QVERIFY(store.write(keys::usuario, QString()));
     QCOMPARE(store.read(keys::usuario), std::optional<QString>(QString()));
     QVERIFY(store.read(keys::usuario)->isEmpty());
-    SettingsStore fresh;
+    SettingsStore fresh(vt::testing::openTestSettings());
     QCOMPARE(fresh.read(keys::usuario), std::optional<QString>(QString()));
     QCOMPARE(fresh.read(keys::sucursal), std::nullopt);
 }
 
 void TestStore::removeTouchesOnlyThatKey()
 {
-    SettingsStore store;
+    SettingsStore store(vt::testing::openTestSettings());
     for (const QString& key : allKeys)
         QVERIFY(store.write(key, key + "!"));
     QVERIFY(store.remove(keys::usuario));
     QCOMPARE(store.read(keys::usuario), std::nullopt);
     QVERIFY(store.remove(keys::usuario)); // removing a missing key is harmless
 
-    SettingsStore fresh;
+    SettingsStore fresh(vt::testing::openTestSettings());
     for (const QString& key : allKeys) {
         QCOMPARE(fresh.read(key),
                  key == keys::usuario ? std::nullopt : std::optional<QString>(key + "!"));
@@ -182,13 +184,13 @@ void TestStore::acrossProcesses()
     if (childWrites) {
         QCOMPARE(runHelper({"--write", keys::nsucursal, value}), QString());
         QCOMPARE(runHelper({"--write", keys::usuario, ""}), QString());
-        SettingsStore store;
+        SettingsStore store(vt::testing::openTestSettings());
         QCOMPARE(store.read(keys::nsucursal), std::optional<QString>(value));
         QCOMPARE(store.read(keys::usuario), std::optional<QString>(QString()));
         QCOMPARE(store.read(keys::sucursal), std::nullopt);
     } else {
         {
-            SettingsStore store;
+            SettingsStore store(vt::testing::openTestSettings());
             QVERIFY(store.write(keys::nsucursal, value));
             QVERIFY(store.write(keys::usuario, "u1"));
             QVERIFY(store.remove(keys::usuario));
@@ -203,7 +205,7 @@ void TestStore::writeReplacesFileWhole()
 #ifndef Q_OS_LINUX
     QSKIP("Checks the file replacement of the Linux store");
 #else
-    SettingsStore store;
+    SettingsStore store(vt::testing::openTestSettings());
     QVERIFY(store.write(keys::idempresa, "empresa"));
     const QString file = store.fileName();
     const QDir folder = QFileInfo(file).dir();
@@ -237,7 +239,7 @@ void TestStore::killedWriterLeavesCompleteStore()
     QSKIP("Kills the writer with a signal");
 #else
     constexpr int size = 400000;
-    SettingsStore store;
+    SettingsStore store(vt::testing::openTestSettings());
     const QString file = store.fileName();
     QVERIFY(store.write(keys::idempresa, "empresa"));
     for (int round = 0; round < 6; ++round) {
@@ -276,6 +278,21 @@ int main(int argc, char** argv)
     TestStore test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
+}
+
+// The tests' store is an INI file in the test's own temporary folder (the terminal a test builds
+// is given that store): a test run on a branch PC leaves the terminal's own store alone.
+void TestStore::testsHaveAStoreOfTheirOwn()
+{
+    const std::unique_ptr<QSettings> settings = vt::testing::openTestSettings();
+    QCOMPARE(settings->format(), QSettings::IniFormat);
+    QVERIFY(settings->fileName().startsWith(QDir::tempPath() + QLatin1Char('/')));
+    QVERIFY(settings->fileName() != vt::settingsStoreLocation(vt::runningOs()));
+    SettingsStore store(vt::testing::openTestSettings());
+    QVERIFY(store.write(vt::keys::usuario, QStringLiteral("prueba")));
+    QVERIFY(QFileInfo::exists(settings->fileName()));
+    settings->sync();
+    QCOMPARE(settings->value(vt::keys::usuario).toString(), QStringLiteral("prueba"));
 }
 
 #include "tst_store.moc"

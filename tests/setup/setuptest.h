@@ -38,7 +38,7 @@ inline void useStandIns(vt::testing::TestTerminal& terminal)
 // Everything in the per-user store, read through a store of its own (so: as persisted).
 inline QMap<QString, QString> storedAll()
 {
-    const std::unique_ptr<QSettings> settings = vt::SettingsStore::openNative();
+    const std::unique_ptr<QSettings> settings = vt::testing::openTestSettings();
     QMap<QString, QString> values;
     for (const QString& key : settings->allKeys())
         values.insert(key, settings->value(key).toString());

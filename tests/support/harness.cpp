@@ -37,23 +37,37 @@ Timings timeoutTimings()
     return t;
 }
 
+QString testSettingsFile()
+{
+    // A folder of its own: the store's checks look at what stands beside its file.
+    const QString folder = QDir::tempPath() + QLatin1Char('/') +
+                           QCoreApplication::applicationName() + QStringLiteral("-store");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/settings.ini");
+}
+
+std::unique_ptr<QSettings> openTestSettings()
+{
+    return std::make_unique<QSettings>(testSettingsFile(), QSettings::IniFormat);
+}
+
 void clearStoredSettings()
 {
-    const std::unique_ptr<QSettings> settings = SettingsStore::openNative();
+    const std::unique_ptr<QSettings> settings = openTestSettings();
     settings->clear();
     settings->sync();
 }
 
 void storeSettings(const QMap<QString, QString>& values)
 {
-    const std::unique_ptr<QSettings> settings = SettingsStore::openNative();
+    const std::unique_ptr<QSettings> settings = openTestSettings();
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         settings->setValue(it.key(), it.value());
     settings->sync();
 }
 
 UnwritableStore::UnwritableStore()
-    : file_(SettingsStore::openNative()->fileName())
+    : file_(openTestSettings()->fileName())
 {
     QFile::remove(file_);
     QDir().mkpath(file_);
@@ -70,10 +84,12 @@ bool UnwritableStore::isInPlace() const
 }
 
 namespace {
-TerminalOptions optionsFor(const QUrl& base, const Platform& platform, const Timings& timings)
+TerminalOptions optionsFor(SettingsStore* store, const QUrl& base, const Platform& platform,
+                           const Timings& timings)
 {
     style::loadFonts();
     TerminalOptions options;
+    options.store = store;
     options.serviceBase = base;
     options.privacyUrl = QUrl(base.toString() + QStringLiteral("/privacidad.php"));
     options.profilePhotoUrl = QUrl(base.toString() + QStringLiteral("/imagenes/foto-perfil.png"));
@@ -85,7 +101,8 @@ TerminalOptions optionsFor(const QUrl& base, const Platform& platform, const Tim
 
 TestTerminal::TestTerminal(const QUrl& serviceBase, const Platform& platform,
                            const Timings& timings)
-    : terminal_(optionsFor(serviceBase, platform, timings))
+    : store_(openTestSettings())
+    , terminal_(optionsFor(&store_, serviceBase, platform, timings))
 {
 }
 

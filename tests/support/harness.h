@@ -2,14 +2,17 @@
 #include "app/mainwindow.h"
 #include "app/terminal.h"
 #include "common/context.h"
+#include "settings/store.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
 #include "ui/overlay.h"
 
 #include <QLineEdit>
 #include <QMap>
+#include <QSettings>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 namespace vt::testing {
 
@@ -22,7 +25,13 @@ Timings timeoutTimings();
 // Where this build's modules are (the tests run from folders of their own).
 QStringList moduleFolders();
 
-// Empties the per-user store of the test process (each test executable has its own folder).
+// The test process's own store: an INI file in a folder named after the test executable in its
+// temporary folder, never the terminal's real per-user store (the registry on Windows). Every terminal,
+// store and check in the tests uses it.
+QString testSettingsFile();
+std::unique_ptr<QSettings> openTestSettings();
+
+// Empties the test process's store.
 void clearStoredSettings();
 // Writes the given keys into the per-user store.
 void storeSettings(const QMap<QString, QString>& values);
@@ -65,7 +74,11 @@ public:
     // Clicks the button of the top dialog with that text; false when there is none.
     bool clickDialogButton(const QString& text) const;
 
+    // The store the terminal was given (openTestSettings()).
+    SettingsStore& store() { return store_; }
+
 private:
+    SettingsStore store_;
     Terminal terminal_;
 };
 
