@@ -338,8 +338,6 @@ void ClockInScreen::press(const QString& code, const QString& kind)
     // does not touch the record kind of the one under way.
     if (registration_)
         return;
-    state_.recordCode = code;
-    state_.recordKind = kind;
     const QString password = passwordField_->text();
     if (password.isEmpty()) {
         mensaje_final(QStringLiteral(

@@ -35,8 +35,6 @@ struct ClockInState {
     QString branchName;
     std::optional<QString> companyUser;
     std::optional<QString> clockType;
-    std::optional<QString> recordCode;
-    std::optional<QString> recordKind;
     std::optional<QString> photoFile; // the photo shown in the preview box
 };
 

@@ -35,12 +35,6 @@ Registration::Registration(AppContext& context, const ClockInVariant& variant, R
 {
 }
 
-void Registration::setState(State state)
-{
-    state_ = state;
-    emit stateChanged(state);
-}
-
 void Registration::finish()
 {
     if (finished_)
@@ -54,13 +48,11 @@ void Registration::finish()
 void Registration::start()
 {
     if (!variant_.photo) {
-        setState(State::WorkerCheck);
         if (variant_.overlayDuringWorkerCheck)
             overlay_ = ctx_.overlay->mostrar_loading();
         sendWorkerCheck();
         return;
     }
-    setState(State::Photo);
     overlay_ = ctx_.overlay->mostrar_loading();
     camera_->takePhoto(ctx_.timings.pictureDelay,
                        [this](const PhotoResult& photo) { photoTaken(photo); });
@@ -77,7 +69,6 @@ void Registration::photoTaken(const PhotoResult& photo)
         return;
     }
     photoFile_ = photo.path;
-    setState(State::WorkerCheck);
     sendWorkerCheck();
 }
 
@@ -117,7 +108,6 @@ void Registration::workerReply(const service::ConfirmarTrabajadorResult& result)
 void Registration::confirm(const QString& name)
 {
     overlay_.dismiss();
-    setState(State::Confirming);
     if (variant_.photo)
         emit photoAccepted(photoFile_);
     auto* content = new QWidget;
@@ -173,7 +163,6 @@ void Registration::upload()
 {
     if (confirmation_)
         ctx_.navigator->remove(confirmation_);
-    setState(State::Uploading);
     QPointer<Registration> self(this);
     overlay_ = ctx_.overlay->mostrar_loading(this, [self] {
         if (self)
@@ -200,7 +189,6 @@ void Registration::upload()
 void Registration::uploadReply(const service::SubirMediaResult& result)
 {
     overlay_.dismiss();
-    setState(State::Message);
     const bool stored = std::holds_alternative<service::RecordStored>(result);
     const auto* refusal = std::get_if<service::Refusal>(&result);
     const auto* failure = std::get_if<service::Failure>(&result);

@@ -24,8 +24,6 @@ class ServiceClient;
 class Registration : public QObject {
     Q_OBJECT
 public:
-    enum class State { Idle, Photo, WorkerCheck, Confirming, Uploading, Message };
-
     // What the record carries besides the photo and the position.
     struct Record {
         QString companyUser;
@@ -46,7 +44,6 @@ public:
     // The screen is done with the registration (after the camera has been reset, where the
     // screen has one): finished() follows.
     void finish();
-    State state() const { return state_; }
     const Record& record() const { return record_; }
     // The photo the worker check accepted, for the preview and the upload.
     const QString& photoFile() const { return photoFile_; }
@@ -54,7 +51,6 @@ public:
     void dismissOverlay() { overlay_.dismiss(); }
 
 signals:
-    void stateChanged(State state);
     // The signals below that touch the password field, the photo or the camera are for the
     // screen to apply while this is the registration it started last; a newer one owns them.
 
@@ -78,7 +74,6 @@ signals:
     void finished();
 
 private:
-    void setState(State state);
     void photoTaken(const PhotoResult& photo);
     void sendWorkerCheck();
     void workerReply(const service::ConfirmarTrabajadorResult& result);
@@ -93,7 +88,6 @@ private:
     QPointer<CameraSession> camera_;
     QPointer<LocationStep> location_;
     ServiceClient* uploads_;
-    State state_ = State::Idle;
     OverlayTicket overlay_;
     QPointer<DialogBox> confirmation_;
     QString photoFile_;

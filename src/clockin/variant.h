@@ -32,6 +32,7 @@ struct ClockInVariant {
 inline ClockInVariant ClockInVariant::completo()
 {
     ClockInVariant v;
+    // Spelled so on purpose: the full screen's question reads this way.
     v.question = QStringLiteral(", Realmentessss quieres registrar tu ");
     return v;
 }
@@ -54,7 +55,7 @@ inline ClockInVariant ClockInVariant::sinUbicacion()
     v.permissions = Permissions::CameraAndStorage;
     v.followsLifecycle = false;
     v.question = QStringLiteral(", Realmente quieres registrar tu ");
-    v.uploadFailurePrefix = QStringLiteral("errorr: ");
+    v.uploadFailurePrefix = QStringLiteral("errorr: "); // spelled so on purpose
     return v;
 }
 

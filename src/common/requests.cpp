@@ -20,12 +20,4 @@ UnderOverlay::UnderOverlay(AppContext& context, QObject* receiver)
     };
 }
 
-void postUnderOverlay(AppContext& context, const QString& script, const FormFields& fields,
-                      QObject* receiver, std::function<void(const QString& reply)> done)
-{
-    UnderOverlay overlay(context, receiver);
-    context.service->post(script, fields, overlay.requestContext(),
-                          overlay.then<QString>(std::move(done)));
-}
-
 } // namespace vt

@@ -36,9 +36,4 @@ private:
     std::function<bool()> release_; // lets the overlay go; true while the receiver exists
 };
 
-// Shows the loading overlay and posts a form request under it, as UnderOverlay tells; `done`
-// gets the reply text, "Connection Timeout" or "Http Connection Error".
-void postUnderOverlay(AppContext& context, const QString& script, const FormFields& fields,
-                      QObject* receiver, std::function<void(const QString& reply)> done);
-
 } // namespace vt

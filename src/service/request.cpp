@@ -378,13 +378,6 @@ std::unique_ptr<ServiceClient> ServiceClient::withOwnConnection() const
     return std::make_unique<ServiceClient>(base_, timeout_);
 }
 
-void ServiceClient::post(const QString& script, const FormFields& fields, QObject* context,
-                         std::function<void(const QString&)> done)
-{
-    request(script, fields, Options{}, context,
-            [done = std::move(done)](const ServiceReply& reply) { done(reply.shownText()); });
-}
-
 void ServiceClient::request(const QString& script, const FormFields& fields, Options options,
                             QObject* context, std::function<void(const ServiceReply&)> done)
 {
@@ -491,22 +484,6 @@ void ServiceClient::send(const QString& script, QNetworkReply* reply, ReplyRules
                     qCDebug(lcService).noquote() << script << "failed:" << result.error;
                 deliver(receiver.data(), done, std::move(result));
             });
-}
-
-UploadClient::UploadClient(QUrl base, QObject* parent)
-    : QObject(parent)
-    , client_(new ServiceClient(std::move(base), std::chrono::milliseconds(0), this))
-{
-}
-
-UploadClient::~UploadClient() = default;
-
-void UploadClient::upload(const QString& script, const FormFields& parts, const QString& filePath,
-                          QObject* context, std::function<void(const ServiceReply&)> done)
-{
-    ServiceClient::Options options;
-    options.timeLimit = false;
-    client_->upload(script, parts, filePath, options, context ? context : this, std::move(done));
 }
 
 QStringList splitFields(const QString& reply)

@@ -106,11 +106,6 @@ public:
     void request(const QString& script, const FormFields& fields, Options options, QObject* context,
                  std::function<void(const ServiceReply&)> done);
 
-    // request() with the time limit, giving `done` the text to act on: the body, "Connection
-    // Timeout" or "Http Connection Error".
-    void post(const QString& script, const FormFields& fields, QObject* context,
-              std::function<void(const QString&)> done);
-
     // A multipart POST: text parts in order, then a "file" part (application/octet-stream)
     // streamed from a private copy of filePath (the file itself may be replaced meanwhile),
     // named after the text after its last "/". The reply is read as UTF-8 (a JSON reply turned
@@ -128,21 +123,6 @@ private:
     std::chrono::milliseconds timeout_;
     QNetworkAccessManager* network_;
     QList<QNetworkReply*> pending_;
-};
-
-// The record upload's client of former days: a client with a connection of its own and no time
-// limit. New code calls service::subir_media with a client from withOwnConnection().
-class UploadClient : public QObject {
-    Q_OBJECT
-public:
-    explicit UploadClient(QUrl base, QObject* parent = nullptr);
-    ~UploadClient() override;
-
-    void upload(const QString& script, const FormFields& parts, const QString& filePath,
-                QObject* context, std::function<void(const ServiceReply&)> done);
-
-private:
-    ServiceClient* client_;
 };
 
 // Splits a "##" reply into its fields.

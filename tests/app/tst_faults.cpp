@@ -481,8 +481,10 @@ bool outlastsTimeLimit(Scene& s)
     const QString sentinel = QStringLiteral("sentinel.php");
     s.server.on(sentinel, Behaviour::never());
     auto timedOut = std::make_shared<bool>(false);
-    s.terminal().context().service->post(
-        sentinel, {}, &s.server, [timedOut](const QString& text) { *timedOut = text == kTimeout; });
+    s.terminal().context().service->request(
+        sentinel, {}, {}, &s.server, [timedOut](const ServiceReply& reply) {
+            *timedOut = reply.status == ServiceReply::Status::TimedOut;
+        });
     return QTest::qWaitFor([timedOut] { return *timedOut; }, 60000);
 }
 

@@ -182,8 +182,6 @@ private slots:
         QCOMPARE(rig.terminal->topMessage(),
                  QStringLiteral("Debes de colocar tu contraseña de trabajador antes de registrar "
                                 "Entrada o Salida"));
-        QCOMPARE(rig.screen->state().recordCode.value_or(""), QStringLiteral("2"));
-        QCOMPARE(rig.screen->state().recordKind.value_or(""), QStringLiteral("Salida"));
         QCOMPARE(rig.fakes.camera.picturesTaken, 0);
         QVERIFY(server.requests().isEmpty());
     }
@@ -377,7 +375,6 @@ private slots:
         QCOMPARE(rig.fakes.camera.opens, opens); // the camera is not switched mid-registration
         QCOMPARE(server.requestsFor(kWorkerCheck).size(), 1);
         QCOMPARE(rig.fakes.camera.picturesTaken, 1);
-        QCOMPARE(rig.screen->state().recordCode.value_or(""), QStringLiteral("1"));
         QVERIFY(rig.confirmationText().endsWith(QStringLiteral("Entrada")));
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
         QVERIFY(!rig.screen->registrationUnderWay());

@@ -43,8 +43,8 @@ void TestServiceLocal::signIn()
     QObject context;
     QString reply;
     const QString pass = passKey.isEmpty() ? QStringLiteral("a+b&c=d") : service_.demo(passKey);
-    client.post("ingresar.php", {{"pass", pass}, {"idemp", service_.demo("company.id")}}, &context,
-                [&reply](const QString& text) { reply = text; });
+    client.request("ingresar.php", {{"pass", pass}, {"idemp", service_.demo("company.id")}}, {},
+                   &context, [&reply](const vt::ServiceReply& r) { reply = r.shownText(); });
     QTRY_VERIFY_WITH_TIMEOUT(!reply.isEmpty(), 10000);
     const QStringList fields = vt::splitFields(reply);
     QCOMPARE(fields.at(0) == QLatin1String("1"), accepted);

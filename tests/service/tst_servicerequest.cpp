@@ -85,7 +85,7 @@ private slots:
     void noTimeLimit();
     void oversizedReplies_data();
     void oversizedReplies();
-    void postGivesShownText();
+    void eachEndingHasItsShownText();
     void contextDestroyedBeforeReply();
     void clientDestroyedBeforeReply();
     void callbackMayDeleteClient();
@@ -429,7 +429,7 @@ void TestServiceRequest::oversizedReplies()
     }
 }
 
-void TestServiceRequest::postGivesShownText()
+void TestServiceRequest::eachEndingHasItsShownText()
 {
     server_.on("ingresar.php", Behaviour::reply("1##Empresa##0xff033f75"));
     server_.on("nunca.php", Behaviour::never());
@@ -438,11 +438,11 @@ void TestServiceRequest::postGivesShownText()
     QObject context;
     QMap<QString, QString> texts;
     auto keep = [&texts](const QString& key) {
-        return [&texts, key](const QString& text) { texts.insert(key, text); };
+        return [&texts, key](const ServiceReply& reply) { texts.insert(key, reply.shownText()); };
     };
-    client.post("ingresar.php", {{"usuario", "u"}}, &context, keep("ok"));
-    client.post("nunca.php", {}, &context, keep("timeout"));
-    refused.post("ingresar.php", {}, &context, keep("error"));
+    client.request("ingresar.php", {{"usuario", "u"}}, {}, &context, keep("ok"));
+    client.request("nunca.php", {}, {}, &context, keep("timeout"));
+    refused.request("ingresar.php", {}, {}, &context, keep("error"));
     QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 3, 10000);
     QCOMPARE(texts.value("ok"), QStringLiteral("1##Empresa##0xff033f75"));
     QCOMPARE(texts.value("timeout"), vt::kConnectionTimeout);
@@ -457,7 +457,7 @@ void TestServiceRequest::contextDestroyedBeforeReply()
     int calls = 0;
     auto context = std::make_unique<QObject>();
     client.request("tarde.php", {}, {}, context.get(), [&calls](const ServiceReply&) { ++calls; });
-    client.post("tarde.php", {}, context.get(), [&calls](const QString&) { ++calls; });
+    client.request("tarde.php", {}, {}, context.get(), [&calls](const ServiceReply&) { ++calls; });
     QTest::qWait(50);
     context.reset();
     QTRY_COMPARE_WITH_TIMEOUT(replied.size(), 2, 5000);
@@ -492,8 +492,8 @@ void TestServiceRequest::callbackMayDeleteClient()
     QPointer<ServiceClient> client = new ServiceClient(server_.baseUrl(), 10s);
     QString text;
     QObject context;
-    client->post("ingresar.php", {}, &context, [&client, &text](const QString& reply) {
-        text = reply;
+    client->request("ingresar.php", {}, {}, &context, [&client, &text](const ServiceReply& reply) {
+        text = reply.text;
         delete client.data();
     });
     QTRY_COMPARE(text, QStringLiteral("1##x"));
