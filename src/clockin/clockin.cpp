@@ -356,9 +356,11 @@ void ClockInScreen::press(const QString& code, const QString& kind)
                                 state_.clockType.value_or(QString()),
                                 code,
                                 kind,
-                                password};
-    auto* registration = new Registration(ctx_, variant_, std::move(record), camera_, location_,
-                                          uploadClient_.get(), this);
+                                password,
+                                location_ ? location_->latitude() : std::nullopt,
+                                location_ ? location_->longitude() : std::nullopt};
+    auto* registration =
+        new Registration(ctx_, variant_, std::move(record), camera_, uploadClient_.get(), this);
     watch(registration);
     registration->start();
 }

@@ -1,7 +1,6 @@
 #include "clockin/registration.h"
 
 #include "clockin/camerasession.h"
-#include "clockin/locationstep.h"
 #include "clockin/photo.h"
 #include "common/context.h"
 #include "service/confirmar_trabajador.h"
@@ -23,14 +22,13 @@ const QString kDefaultPhoto = QStringLiteral(":/assets/foto-perfil.png");
 } // namespace
 
 Registration::Registration(AppContext& context, const ClockInVariant& variant, Record record,
-                           CameraSession* camera, LocationStep* location, ServiceClient* uploads,
+                           CameraSession* camera, ServiceClient* uploads,
                            QObject* parent)
     : QObject(parent)
     , ctx_(context)
     , variant_(variant)
     , record_(std::move(record))
     , camera_(camera)
-    , location_(location)
     , uploads_(uploads)
 {
 }
@@ -170,10 +168,8 @@ void Registration::upload()
     });
     service::SubirMediaInput input;
     input.companyUser = record_.companyUser;
-    if (variant_.location && location_ && location_->latitude()) {
-        input.latitude = location_->latitude();
-        input.longitude = location_->longitude();
-    }
+    input.latitude = record_.latitude;
+    input.longitude = record_.longitude;
     input.recordCode = record_.code;
     input.workerPassword = record_.password;
     input.branchId = record_.branchId;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 namespace vt {
 
@@ -14,7 +15,6 @@ struct AppContext;
 struct PhotoResult;
 class CameraSession;
 class DialogBox;
-class LocationStep;
 class ServiceClient;
 
 // One registration of an arrival or a departure, from the press of a button with a password to
@@ -32,11 +32,15 @@ public:
         QString code; // "1" Entrada, "2" Salida
         QString kind; // "Entrada" or "Salida"
         QString password;
+        // The last position read before the press (none where the screen reads none): a
+        // position read later is not this registration's.
+        std::optional<double> latitude;
+        std::optional<double> longitude;
     };
 
-    // `camera` and `uploads` where the screen takes photos, `location` where it reads a position.
+    // `camera` and `uploads` where the screen takes photos.
     Registration(AppContext& context, const ClockInVariant& variant, Record record,
-                 CameraSession* camera, LocationStep* location, ServiceClient* uploads,
+                 CameraSession* camera, ServiceClient* uploads,
                  QObject* parent);
 
     // foto: the photo (where there is a camera), then the worker check.
@@ -86,7 +90,6 @@ private:
     const ClockInVariant& variant_;
     Record record_;
     QPointer<CameraSession> camera_;
-    QPointer<LocationStep> location_;
     ServiceClient* uploads_;
     OverlayTicket overlay_;
     QPointer<DialogBox> confirmation_;

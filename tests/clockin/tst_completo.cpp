@@ -208,11 +208,24 @@ private slots:
         QVERIFY(server.requestsFor(kUpload).isEmpty());
     }
 
-    void twoRegistrationsShowTheirOwnPhoto()
+    // Two registrations in a row, however the first one ended, each show their own photo in the
+    // preview box and in the confirmation dialog, although both files bear the same name.
+    void eachRegistrationShowsItsOwnPhoto_data()
     {
+        QTest::addColumn<QString>("firstEnds"); // the first one's last button
+        QTest::newRow("cancelled") << "Cancelar";
+        QTest::newRow("upload failed") << "Aceptar";
+    }
+
+    void eachRegistrationShowsItsOwnPhoto()
+    {
+        QFETCH(QString, firstEnds);
         ScriptedServer server;
         QVERIFY(server.listen());
         server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.once(kUpload, Behaviour::reply("fallo", "text/plain", 503));
+        server.on(kUpload, Behaviour::reply("1"));
+        server.on(kNotice, Behaviour::reply(noticeJson("0"), "application/json"));
         Rig rig(server.baseUrl());
         rig.fakes.camera.pictureFormat = "PNG";
         QVERIFY(rig.openReady());
@@ -225,7 +238,12 @@ private slots:
             auto* photo = rig.terminal->topDialog()->findChild<QLabel*>("confirmationPhoto");
             QCOMPARE(shotColourOf(photo->pixmap().toImage()),
                      FakeCameraLayer::shotColour(shot).rgb());
-            QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
+            QVERIFY(rig.terminal->clickDialogButton(shot == 1 ? firstEnds
+                                                              : QStringLiteral("Cancelar")));
+            if (shot == 1 && firstEnds == QStringLiteral("Aceptar")) {
+                QTRY_VERIFY(!rig.terminal->topMessage().isEmpty());
+                QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+            }
         }
     }
 
@@ -249,29 +267,6 @@ private slots:
         QVERIFY(QFile::exists(photoPath()));
         QCOMPARE(rig.fakes.camera.releases, releases);
         QVERIFY(server.requestsFor(kNotice).isEmpty());
-    }
-
-    void aNewPhotoAfterAFailedUploadIsShown()
-    {
-        ScriptedServer server;
-        QVERIFY(server.listen());
-        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
-        server.once(kUpload, Behaviour::reply("fallo", "text/plain", 503));
-        server.on(kUpload, Behaviour::reply("1"));
-        server.on(kNotice, Behaviour::reply(noticeJson("0"), "application/json"));
-        Rig rig(server.baseUrl());
-        rig.fakes.camera.pictureFormat = "PNG";
-        QVERIFY(rig.openReady());
-        for (int shot = 1; shot <= 2; ++shot) {
-            rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
-            QVERIFY(rig.waitForConfirmation());
-            QTRY_COMPARE(rig.screen->previewBox()->showing(), PreviewBox::Showing::Photo);
-            QCOMPARE(shotColourOf(rig.screen->previewBox()->shownPhoto()),
-                     FakeCameraLayer::shotColour(shot).rgb());
-            QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
-            QTRY_VERIFY(!rig.terminal->topMessage().isEmpty());
-            QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
-        }
     }
 
     // The upload has no time limit. Once the worker closes its overlay, the terminal takes the
@@ -329,9 +324,6 @@ private slots:
         rig.fakes.geolocation.position = {1, 1};
         rig.fakes.lifecycle.resume();
         QTRY_COMPARE(rig.screen->location()->latitude().value_or(0), 1.0);
-        rig.fakes.geolocation.position = {20, 1e-7};
-        rig.fakes.lifecycle.resume();
-        QTRY_COMPARE(rig.screen->location()->latitude().value_or(0), 20.0);
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
         // A service message is shown whole; the screen is reset all the same.
         QVERIFY(rig.waitForMessage(QStringLiteral("Registro duplicado")));

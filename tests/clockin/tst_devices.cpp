@@ -210,6 +210,8 @@ private slots:
         if (rig.screen->cameraSession() && !rig.screen->cameraSession()->ready())
             rig.press(QStringLiteral("Salida"), QStringLiteral("2222"));
         QVERIFY(rig.waitReady());
+        if (device == Device::PausedAndResumed || device == Device::FirstFixSlow)
+            QTRY_COMPARE(rig.screen->location()->latitude().value_or(0), 10.0);
 
         // The next registration works.
         server.clearRequests();
