@@ -105,7 +105,8 @@ int main(int argc, char* argv[])
                                         QStringLiteral("Port to listen on (0: any free port)."),
                                         QStringLiteral("N"), QStringLiteral("8787"));
     const QCommandLineOption listenOption(
-        QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
+        QStringLiteral("listen"),
+        QStringLiteral("Loopback address to listen on (default 127.0.0.1; no other is taken)."),
         QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption seedOption(
         QStringLiteral("seed-demo"),
@@ -135,6 +136,14 @@ int main(int argc, char* argv[])
     const QHostAddress address(parser.value(listenOption));
     if (address.isNull())
         return fail(QStringLiteral("invalid listen address %1").arg(parser.value(listenOption)));
+    // A stand-in for the company's service, for demos and tests on this machine: it is no server
+    // for a network, and listens on nothing another machine can reach.
+    if (!address.isLoopback()) {
+        return fail(QStringLiteral("%1 is not a loopback address: the local service is a stand-in "
+                                   "for demos and tests on this machine and listens only on "
+                                   "127.0.0.1, ::1 or another loopback address")
+                        .arg(parser.value(listenOption)));
+    }
 
     bool backOffOk = false;
     const qint64 backOff = parser.value(backOffOption).toLongLong(&backOffOk);

@@ -85,6 +85,8 @@ private slots:
     void seededHistory();
     void failedStartSeedsNothing_data();
     void failedStartSeedsNothing();
+    void onlyLoopback_data();
+    void onlyLoopback();
 
     void latin1Switch();
     void passwordsNeverPrinted();
@@ -1125,6 +1127,32 @@ void ServerHttp::failedStartSeedsNothing()
     QVERIFY(service.start());
     QVERIFY(!service.demo(QStringLiteral("company.admin")).isEmpty());
     QVERIFY(!service.demo(QStringLiteral("company.id")).isEmpty());
+}
+
+void ServerHttp::onlyLoopback_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("every IPv4 address") << "0.0.0.0";
+    QTest::newRow("every IPv6 address") << "::";
+    QTest::newRow("a network card's") << "192.0.2.10";
+}
+
+// The service is a stand-in for one machine: an address another machine could reach is refused
+// with a message, before anything is opened.
+void ServerHttp::onlyLoopback()
+{
+    QFETCH(QString, address);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess process;
+    process.start(QStringLiteral(VT_SERVICE_EXECUTABLE),
+                  {"--data", dir.path(), "--seed-demo", "--port", "0", "--listen", address});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(error.contains(QStringLiteral("is not a loopback address")), qPrintable(error));
+    QVERIFY(process.readAllStandardOutput().isEmpty()); // no demo sign-in, no LISTENING line
 }
 
 void ServerHttp::latin1Switch()
