@@ -117,6 +117,15 @@ struct Rig {
                           Qt::LeftButton);
     }
 
+    // A press with the password, then "Aceptar" on the confirmation question; false when the
+    // question does not come.
+    bool pressAndConfirm(const QString& kind, const QString& password)
+    {
+        press(kind, password);
+        return waitForConfirmation() &&
+               terminal->clickDialogButton(QStringLiteral("Aceptar"));
+    }
+
     QString confirmationText() const
     {
         DialogBox* dialog = terminal->topDialog();
@@ -137,6 +146,16 @@ struct Rig {
 
     Avisero* topBoard() const { return terminal->top<Avisero>(); }
 };
+
+// "Tomando Ubicación" is what the screen shows in place of the buttons.
+inline bool tomandoUbicacionShown(ClockInScreen* screen)
+{
+    for (QLabel* label : screen->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Tomando Ubicación") && label->isVisibleTo(screen))
+            return true;
+    }
+    return false;
+}
 
 // The local service checks passwords with a deliberately slow hash: the generous time-out of
 // fastTimings gives it time.

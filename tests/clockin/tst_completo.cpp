@@ -256,9 +256,7 @@ private slots:
         Rig rig(server.baseUrl());
         QVERIFY(rig.openReady());
         const int releases = rig.fakes.camera.releases;
-        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
-        QVERIFY(rig.waitForConfirmation());
-        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Entrada"), QStringLiteral("1234")));
         QTRY_VERIFY(rig.terminal->topMessage().contains(QStringLiteral("Internal Server Error")));
         QVERIFY(!rig.terminal->topMessage().startsWith(QStringLiteral("errorr")));
         QVERIFY(!rig.overlay()->isShown());
@@ -283,9 +281,7 @@ private slots:
         server.on(kNotice, Behaviour::reply(noticeJson("0"), "application/json"));
         Rig rig(server.baseUrl());
         QVERIFY(rig.openReady());
-        rig.press(QStringLiteral("Entrada"), QStringLiteral("1111"));
-        QVERIFY(rig.waitForConfirmation());
-        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Entrada"), QStringLiteral("1111")));
         QVERIFY(rig.overlay()->isShown());
         QTest::mouseClick(rig.overlay(), Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(!rig.overlay()->isShown());
@@ -570,9 +566,7 @@ private slots:
         server.on(kNotice, Behaviour::reply(noticeJson(), "application/json"));
         Rig rig(server.baseUrl());
         QVERIFY(rig.openReady());
-        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
-        QVERIFY(rig.waitForConfirmation());
-        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Entrada"), QStringLiteral("1234")));
         QTRY_VERIFY(rig.topBoard());
         auto back = [action](QWidget* target) {
             if (action == 0)
@@ -634,9 +628,7 @@ private slots:
         Rig rig(server.baseUrl(), {}, 1, never ? timeoutTimings() : fastTimings());
         QVERIFY(rig.openReady());
         ConsoleLog log;
-        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
-        QVERIFY(rig.waitForConfirmation());
-        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Entrada"), QStringLiteral("1234")));
         QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
         QTRY_COMPARE(server.requestsFor(kNotice).size(), 1);
         QTRY_VERIFY(log.has(line)); // the reply (or its time-out) has been handled
@@ -711,9 +703,7 @@ private slots:
         const auto restore = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
         Rig rig(server.baseUrl());
         QVERIFY(rig.openReady());
-        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
-        QVERIFY(rig.waitForConfirmation());
-        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Entrada"), QStringLiteral("1234")));
         QTRY_VERIFY(rig.topBoard());
         Avisero* board = rig.topBoard();
         QVERIFY(board->message()->toPlainText().startsWith(u'A'));

@@ -26,15 +26,6 @@ enum class Device {
 
 const QString kNoCamera = QStringLiteral("No se encontraron cámaras disponibles.");
 
-bool tomandoUbicacionShown(ClockInScreen* screen)
-{
-    for (QLabel* label : screen->findChildren<QLabel*>()) {
-        if (label->text() == QStringLiteral("Tomando Ubicación") && label->isVisibleTo(screen))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Device)
@@ -215,9 +206,7 @@ private slots:
 
         // The next registration works.
         server.clearRequests();
-        rig.press(QStringLiteral("Salida"), QStringLiteral("2222"));
-        QVERIFY(rig.waitForConfirmation());
-        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Salida"), QStringLiteral("2222")));
         QVERIFY(rig.waitForMessage(QStringLiteral("Tu Salida se registró correctamente")));
         QVERIFY(!rig.overlay()->isShown());
         const ReceivedRequest upload = server.requestsFor(kUpload).value(0);

@@ -32,15 +32,6 @@ QStringList entriesOf(const QStringList& journal, const QString& prefix)
     return found;
 }
 
-bool tomandoUbicacionShown(ClockInScreen* screen)
-{
-    for (QLabel* label : screen->findChildren<QLabel*>()) {
-        if (label->text() == QStringLiteral("Tomando Ubicación") && label->isVisibleTo(screen))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class TestVariants : public QObject {
@@ -191,9 +182,7 @@ private slots:
         server.on(kUpload, upload);
         Rig rig(server.baseUrl(), {}, 1, fault == 1 ? timeoutTimings() : fastTimings(), route);
         QVERIFY(rig.openReady());
-        rig.press(QStringLiteral("Salida"), QStringLiteral("1234"));
-        QVERIFY(rig.waitForConfirmation());
-        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Salida"), QStringLiteral("1234")));
         QTRY_VERIFY(!rig.terminal->topMessage().isEmpty());
         const QString shown = rig.terminal->topMessage();
         if (message.isEmpty()) {
@@ -229,9 +218,7 @@ private slots:
         server.on(kUpload, Behaviour::hangUp());
         Rig rig(server.baseUrl(), {}, 1, fastTimings(), routes::sinUbicacion);
         QVERIFY(rig.openReady());
-        rig.press(QStringLiteral("Salida"), QStringLiteral("1234"));
-        QVERIFY(rig.waitForConfirmation());
-        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Salida"), QStringLiteral("1234")));
         QVERIFY(rig.waitForMessage(QStringLiteral("errorr: Conexión cerrada")));
     }
 
@@ -444,9 +431,7 @@ private slots:
         server.on(kNotice, Behaviour::reply(R"({"respuesta":"0"})", "application/json"));
         Rig rig(server.baseUrl(), {}, 1, fastTimings(), route);
         QVERIFY(rig.openReady());
-        rig.press(QStringLiteral("Entrada"), QStringLiteral("1111"));
-        QVERIFY(rig.waitForConfirmation());
-        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Entrada"), QStringLiteral("1111")));
         QVERIFY(rig.overlay()->isShown());
         const int releases = rig.fakes.camera.releases;
         QTest::mouseClick(rig.overlay(), Qt::LeftButton, {}, QPoint(10, 10));
@@ -496,16 +481,12 @@ private slots:
         server.on(kNotice, Behaviour::reply(R"({"respuesta":"0"})", "application/json"));
         Rig rig(server.baseUrl(), {}, 1, fastTimings(), route);
         QVERIFY(rig.openReady());
-        rig.press(QStringLiteral("Entrada"), QStringLiteral("1111"));
-        QVERIFY(rig.waitForConfirmation());
-        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Entrada"), QStringLiteral("1111")));
         QVERIFY(rig.overlay()->isShown());
         QTest::mouseClick(rig.overlay(), Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(!rig.screen->registrationUnderWay());
 
-        rig.press(QStringLiteral("Salida"), QStringLiteral("2222"));
-        QVERIFY(rig.waitForConfirmation());
-        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Salida"), QStringLiteral("2222")));
         QTRY_COMPARE(server.requestsFor(kUpload).size(), 2);
         QVERIFY(rig.overlay()->isShown());
         // The first upload's reply arrives while the second one waits.
@@ -530,9 +511,7 @@ private slots:
         server.on(kNotice, Behaviour::delayed(800, Behaviour::hangUp()));
         Rig rig(server.baseUrl(), {}, 1, fastTimings(), routes::sinFoto);
         QVERIFY(rig.openReady());
-        rig.press(QStringLiteral("Entrada"), QStringLiteral("1111"));
-        QVERIFY(rig.waitForConfirmation());
-        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Entrada"), QStringLiteral("1111")));
         QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
         rig.press(QStringLiteral("Salida"), QStringLiteral("2222"));
@@ -575,9 +554,7 @@ private slots:
                 });
         Rig rig(server.baseUrl(), {}, 1, fastTimings(), route);
         QVERIFY(rig.openReady());
-        rig.press(QStringLiteral("Entrada"), QStringLiteral("1111"));
-        QVERIFY(rig.waitForConfirmation());
-        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Entrada"), QStringLiteral("1111")));
         QTRY_VERIFY(rig.terminal->topMessage().startsWith(prefix) &&
                     rig.terminal->topMessage().size() > prefix.size() &&
                     !rig.terminal->topMessage().startsWith(QStringLiteral("Tu ")));
