@@ -5,6 +5,7 @@
 #include "clockin/registration.h"
 
 #include "clockin/avisero.h"
+#include "clockin/confirmation.h"
 #include "clockin/photo.h"
 #include "clockin/previewbox.h"
 #include "common/context.h"
@@ -27,80 +28,15 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmapCache>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace vt {
 
-namespace {
-
-const QString kEntrada = QStringLiteral("Entrada");
-const QString kSalida = QStringLiteral("Salida");
-
-// A button drawn as one of the packaged images, scaled to the button's width.
-class ImageButton : public QPushButton {
-public:
-    ImageButton(const QString& source, const QString& name, QWidget* parent)
-        : QPushButton(parent)
-        , image_(ImageLoader::readPackaged(source))
-    {
-        setAccessibleName(name);
-        setObjectName(name);
-        setCursor(Qt::PointingHandCursor);
-        access::clickOnEnter(this);
-        setFlat(true);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override
-    {
-        return image_.isNull() ? 60 : qRound(w * qreal(image_.height()) / image_.width());
-    }
-    QSize sizeHint() const override { return {180, heightForWidth(180)}; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QPushButton::resizeEvent(e);
-        setFixedHeight(heightForWidth(width()));
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setOpacity(isDown() ? 0.8 : 1.0);
-        p.drawImage(rect(), image_);
-    }
-
-private:
-    QImage image_;
-};
-
-// A 12-column row: `widget` spans `span` columns after `offset` empty ones.
-QWidget* gridRow(QWidget* widget, int offset, int span, int topMargin)
-{
-    auto* row = new QWidget;
-    auto* grid = new QGridLayout(row);
-    grid->setContentsMargins(0, topMargin, 0, 0);
-    style::twelveColumns(grid);
-    grid->addWidget(widget, 0, offset, 1, span);
-    return row;
-}
-
-} // namespace
 
 ClockInScreen::ClockInScreen(AppContext& context, ClockInVariant variant, QWidget* parent)
     : QWidget(parent)
@@ -191,101 +127,6 @@ void ClockInScreen::mostrar_campos()
         state_.loading = false;
         refresh();
     });
-}
-
-// ---- View -----------------------------------------------------------------------------------
-
-void ClockInScreen::buildView()
-{
-    views_ = new QStackedLayout(this);
-
-    // Loading view: app bar and a progress indicator.
-    auto* loadingView = new QWidget;
-    auto* loadingLayout = new QVBoxLayout(loadingView);
-    loadingLayout->setContentsMargins(0, 0, 0, 0);
-    loadingBar_ = new AppBar(ctx_.images);
-    loadingLayout->addWidget(loadingBar_);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(160, 8);
-    loadingLayout->addStretch(1);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    loadingLayout->addStretch(1);
-    views_->addWidget(loadingView);
-
-    // Full view.
-    auto* fullView = new QWidget;
-    auto* fullLayout = new QVBoxLayout(fullView);
-    fullLayout->setContentsMargins(0, 0, 0, 0);
-    fullLayout->setSpacing(0);
-    appBar_ = new AppBar(ctx_.images);
-    appBar_->setLeading(AppBar::Control::Menu);
-    connect(appBar_, &AppBar::leadingClicked, this,
-            [this] { Menu::open(ctx_, design_, RouteKind::StartDrawer); });
-    fullLayout->addWidget(appBar_);
-
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("clockInPage"));
-    page->setStyleSheet(QStringLiteral("#clockInPage { background: white; }"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 20);
-    column->setSpacing(0);
-    column->addWidget(
-        style::band(QStringLiteral("¿Quieres registrar?"), style::bandGrey, style::darkBlueText));
-    branchBand_ = style::band(QString(), style::bandLight, style::darkBlueText);
-    branchBand_->hide();
-    column->addWidget(branchBand_);
-
-    if (variant_.photo) {
-        preview_ = new PreviewBox;
-        preview_->setFixedHeight(int(style::windowHeight * 0.29));
-        preview_->setMaximumWidth(int(style::windowWidth * 0.9));
-        connect(preview_->switchButton(), &QToolButton::clicked, camera_,
-                &CameraSession::switchCamera);
-        column->addWidget(gridRow(preview_, 4, 4, 20));
-    }
-
-    passwordField_ =
-        style::formField(QStringLiteral("Contraseña Trabajador"), style::icon::lock, true);
-    passwordField_->setObjectName(QStringLiteral("passwordField"));
-    // Return in the field starts nothing: the worker chooses "Entrada" or "Salida".
-    passwordField_->setAccessibleName(access::workerPassword);
-    column->addWidget(gridRow(passwordField_, 3, 6, 10));
-
-    // Last row: "Tomando Ubicación" until a position is known, then the two buttons.
-    locatingRow_ = new QWidget;
-    auto* locating = new QVBoxLayout(locatingRow_);
-    locating->setContentsMargins(0, 20, 0, 0);
-    locating->setSpacing(8);
-    auto* locatingText = new QLabel(QStringLiteral("Tomando Ubicación"));
-    locatingText->setFont(style::rregular(14));
-    locatingText->setAlignment(Qt::AlignCenter);
-    locating->addWidget(locatingText);
-    auto* locatingBar = new QProgressBar;
-    locatingBar->setRange(0, 0);
-    locatingBar->setTextVisible(false);
-    locatingBar->setFixedSize(250, 10);
-    locating->addWidget(locatingBar, 0, Qt::AlignHCenter);
-    column->addWidget(gridRow(locatingRow_, 1, 10, 0));
-
-    buttonsRow_ = new QWidget;
-    auto* buttons = new QGridLayout(buttonsRow_);
-    buttons->setContentsMargins(0, 20, 0, 0);
-    style::twelveColumns(buttons);
-    entrada_ = new ImageButton(QStringLiteral(":/assets/btnentrada.png"), kEntrada, buttonsRow_);
-    salida_ = new ImageButton(QStringLiteral(":/assets/btnsalida.png"), kSalida, buttonsRow_);
-    buttons->addWidget(entrada_, 0, 2, 1, 3);
-    buttons->addWidget(salida_, 0, 7, 1, 3);
-    connect(entrada_, &QPushButton::clicked, this,
-            [this] { press(QStringLiteral("1"), kEntrada); });
-    connect(salida_, &QPushButton::clicked, this, [this] { press(QStringLiteral("2"), kSalida); });
-    column->addWidget(gridRow(buttonsRow_, 1, 10, 0));
-    column->addStretch(1);
-
-    fullLayout->addWidget(style::verticalScroll(page), 1);
-    views_->addWidget(fullView);
-    refresh();
 }
 
 void ClockInScreen::refresh()
@@ -390,6 +231,18 @@ void ClockInScreen::watch(Registration* registration)
         state_.photoFile = path;
         shownPhoto_.reset(); // a new photo under the same name
         refresh();
+    });
+    connect(registration, &Registration::confirmationAsked, this, [this, r](const QString& question) {
+        const auto photo = variant_.photo ? std::optional(r->photoFile()) : std::nullopt;
+        QPointer<ClockInScreen> self(this);
+        openConfirmation(
+            ctx_.navigator, question, photo, [r] { if (r) r->upload(); },
+            [self, r] {
+                if (r)
+                    r->cancel();
+                if (QWidget* focused = QApplication::focusWidget(); self && focused)
+                    focused->clearFocus();
+            });
     });
     connect(registration, &Registration::photoDropped, this, [this, owns](bool cancelled) {
         if (owns())

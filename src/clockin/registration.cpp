@@ -5,21 +5,11 @@
 #include "common/context.h"
 #include "service/confirmar_trabajador.h"
 #include "service/subir_media.h"
-#include "ui/dialogs.h"
-#include "ui/navigator.h"
-#include "ui/style.h"
 
-#include <QApplication>
 #include <QDebug>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QTimer>
 
 namespace vt {
-
-namespace {
-const QString kDefaultPhoto = QStringLiteral(":/assets/foto-perfil.png");
-} // namespace
 
 Registration::Registration(AppContext& context, const ClockInVariant& variant, Record record,
                            CameraSession* camera, ServiceClient* uploads,
@@ -108,59 +98,20 @@ void Registration::confirm(const QString& name)
     overlay_.dismiss();
     if (variant_.photo)
         emit photoAccepted(photoFile_);
-    auto* content = new QWidget;
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    if (variant_.photo) {
-        auto* photo = new QLabel;
-        photo->setObjectName(QStringLiteral("confirmationPhoto"));
-        // Read from disk each time: every photo bears the same file name.
-        QImage image(photoFile_.isEmpty() ? kDefaultPhoto : photoFile_);
-        if (image.isNull())
-            image.load(kDefaultPhoto);
-        photo->setPixmap(QPixmap::fromImage(image.scaledToWidth(60, Qt::SmoothTransformation)));
-        photo->setFixedWidth(60);
-        photo->setAlignment(Qt::AlignTop);
-        row->addWidget(photo, 0, Qt::AlignTop);
-    }
-    auto* question = new QLabel(name + variant_.question + record_.kind);
-    question->setTextFormat(Qt::PlainText);
-    question->setObjectName(QStringLiteral("confirmationText"));
-    question->setWordWrap(true);
-    question->setFont(style::rregular(16));
-    row->addWidget(question, 1);
-
-    QPointer<Registration> self(this);
-    confirmation_ = openDialog(ctx_.navigator, content,
-                               {{QStringLiteral("Aceptar"),
-                                 [self] {
-                                     if (self)
-                                         self->upload();
-                                 }},
-                                {QStringLiteral("Cancelar"), [self] {
-                                     if (self)
-                                         self->cancel();
-                                 }}});
+    emit confirmationAsked(name + variant_.question + record_.kind);
 }
 
 void Registration::cancel()
 {
     overlay_.dismiss();
-    if (confirmation_)
-        ctx_.navigator->remove(confirmation_);
     emit photoDropped(true);
     emit passwordSpent();
-    if (QWidget* focused = QApplication::focusWidget())
-        focused->clearFocus();
     finish();
 }
 
 // subir_imagen
 void Registration::upload()
 {
-    if (confirmation_)
-        ctx_.navigator->remove(confirmation_);
     QPointer<Registration> self(this);
     overlay_ = ctx_.overlay->mostrar_loading(this, [self] {
         if (self)

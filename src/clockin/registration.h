@@ -14,7 +14,6 @@ namespace vt {
 struct AppContext;
 struct PhotoResult;
 class CameraSession;
-class DialogBox;
 class ServiceClient;
 
 // One registration of an arrival or a departure, from the press of a button with a password to
@@ -45,6 +44,9 @@ public:
 
     // foto: the photo (where there is a camera), then the worker check.
     void start();
+    // The worker's answer to the confirmation question: subir_imagen, or "Cancelar".
+    void upload();
+    void cancel();
     // The screen is done with the registration (after the camera has been reset, where the
     // screen has one): finished() follows.
     void finish();
@@ -60,6 +62,9 @@ signals:
 
     // The worker was accepted: the preview shows the photo from now on.
     void photoAccepted(const QString& path);
+    // enviar_registro: the screen asks the worker this question (with the photo, where it has a
+    // camera) and answers with upload() or cancel().
+    void confirmationAsked(const QString& question);
     // The photo is of no more use: refused, failed or cancelled (`cancelled`: delete the file
     // and clear the image caches).
     void photoDropped(bool cancelled);
@@ -82,8 +87,6 @@ private:
     void sendWorkerCheck();
     void workerReply(const service::ConfirmarTrabajadorResult& result);
     void confirm(const QString& name);
-    void cancel();
-    void upload();
     void uploadReply(const service::SubirMediaResult& result);
 
     AppContext& ctx_;
@@ -92,7 +95,6 @@ private:
     QPointer<CameraSession> camera_;
     ServiceClient* uploads_;
     OverlayTicket overlay_;
-    QPointer<DialogBox> confirmation_;
     QString photoFile_;
     bool finished_ = false;
 };
