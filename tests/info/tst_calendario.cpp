@@ -11,7 +11,9 @@
 #include "settings/diseno.h"
 #include "ui/appbar.h"
 #include "ui/images.h"
+#include "ui/style.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -313,7 +315,26 @@ void TestCalendario::layout()
              qPrintable(QStringLiteral("%1 of %2").arg(calendar->width()).arg(width)));
     QVERIFY(qAbs(calendar->x() - width / 10) <= 2);
     QCOMPARE(calendar->y(), title->geometry().bottom() + 1);
-    QCOMPARE(MonthCalendar::headerTextSize, 24);
+    // The month's name is drawn 24 pixels high: its ink is as tall as the text's at that size.
+    {
+        const QImage header = calendar->grab(QRect(calendar->width() / 4, 0, calendar->width() / 2,
+                                                   MonthCalendar::headerHeight))
+                                  .toImage();
+        const QRgb background = header.pixel(0, 0);
+        int top = header.height(), bottom = -1;
+        for (int y = 0; y < header.height(); ++y) {
+            for (int x = 0; x < header.width(); ++x) {
+                if (qGray(header.pixel(x, y)) < qGray(background) - 60) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        const int ink = QFontMetrics(vt::style::rregular(24)).tightBoundingRect(
+                            calendar->headerText()).height();
+        QVERIFY2(qAbs((bottom - top + 1) - ink) <= 2,
+                 qPrintable(QStringLiteral("%1 against %2").arg(bottom - top + 1).arg(ink)));
+    }
 
     // The password field: 40 below the calendar, 200 in from each side.
     QLineEdit* field = screen->passwordField();
@@ -376,6 +397,12 @@ void TestCalendario::focus()
     // A tap on a day does not give the focus to anything.
     QTest::mouseClick(field, Qt::LeftButton);
     QTRY_VERIFY(field->hasFocus());
+    MonthCalendar* calendar = screen->calendar();
+    const QDate day = calendar->selectedDate().addDays(calendar->selectedDate().day() > 15 ? -3 : 3);
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(day).center());
+    QCOMPARE(calendar->selectedDate(), day);
+    QVERIFY(field->hasFocus());
+    QVERIFY(!calendar->hasFocus());
 }
 
 void TestCalendario::buscarWithoutTapAsksForToday()
