@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     qDebug("Velmora Team terminal %s", vt::build::version);
     vt::installQtTranslations();
-    vt::registerBackends(vt::defaultBackends());
+    vt::checkBackends(vt::defaultBackends());
     vt::style::loadFonts();
 
     vt::QtPlatform platform;

@@ -128,7 +128,7 @@ QString registerUrlOpener()
 
 } // namespace
 
-void registerBackends(const QList<Backend>& backends)
+void checkBackends(const QList<Backend>& backends)
 {
     for (const Backend& backend : backends) {
         QString error;

@@ -15,10 +15,11 @@ struct Backend {
     std::function<QString()> registerIt;
 };
 
-// Registers each back-end in the given order. A failure (an error text or an exception) writes
+// Checks each back-end in the given order and reports what does not work; it changes nothing. A
+// failure (an error text or an exception) writes
 // "Failed to register <name> back-end: <error>. The application may not work as expected." to
 // the debug console and the next back-end follows.
-void registerBackends(const QList<Backend>& backends);
+void checkBackends(const QList<Backend>& backends);
 
 // The terminal's back-ends, in their order: camera (the camera module in one of the given folders
 // and a media back-end plugin Qt Multimedia can load, both found from their metadata without

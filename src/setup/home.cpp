@@ -5,7 +5,7 @@
 #include "common/spinner.h"
 #include "settings/diseno.h"
 #include "settings/store.h"
-#include "setup/clocktype.h"
+#include "setup/branchsettings.h"
 #include "setup/sucursales.h"
 #include "ui/access.h"
 #include "ui/dialogs.h"

@@ -4,7 +4,7 @@
 
 #include "common/routes.h"
 #include "settings/store.h"
-#include "setup/clocktype.h"
+#include "setup/branchsettings.h"
 #include "ui/access.h"
 #include "ui/appbar.h"
 #include "ui/navigator.h"

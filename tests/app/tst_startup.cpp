@@ -102,7 +102,7 @@ private slots:
             QSKIP("The media stack was started by an earlier test.");
         captureConsole();
         consoleLines().clear();
-        registerBackends(defaultBackends(runningOs(), moduleFolders()));
+        checkBackends(defaultBackends(runningOs(), moduleFolders()));
         QCOMPARE(consoleLines().filter(QStringLiteral("back-end")), QStringList());
         QVERIFY(!mediaStackLoaded());
         QVERIFY(!qtMultimediaLoaded());
@@ -160,7 +160,7 @@ private slots:
         QSKIP("Reads the libraries loaded from /proc/self/maps");
 #else
         QVERIFY(!qtMultimediaLoaded());
-        registerBackends(defaultBackends(runningOs(), moduleFolders()));
+        checkBackends(defaultBackends(runningOs(), moduleFolders()));
         QtPlatform layers(moduleFolders());
         TestTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9")), layers.platform());
         terminal.terminal().launch();
@@ -244,7 +244,7 @@ private slots:
                 return run();
             };
         }
-        registerBackends(backends);
+        checkBackends(backends);
         QCoreApplication::setLibraryPaths(libraryPaths);
         qunsetenv("QT_MEDIA_BACKEND");
 
@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(backends.size(), 4);
         QCOMPARE(backends.first().name, QStringLiteral("camera"));
         backends.first().registerIt = [] { return QStringLiteral("no camera service"); };
-        registerBackends(backends);
+        checkBackends(backends);
         QCOMPARE(consoleLines().filter(QStringLiteral("back-end")),
                  QStringList{QStringLiteral("Failed to register camera back-end: no camera "
                                             "service. The application may not work as expected.")});

@@ -149,7 +149,7 @@ void TstPlatform::registrationGoesOnAfterFailures()
                                                 .arg(name)));
         }
     }
-    registerBackends(backends);
+    checkBackends(backends);
     QCOMPARE(ran, names); // every one ran, in order, whatever failed before
 }
 
@@ -161,7 +161,7 @@ void TstPlatform::defaultBackendsRegisterOnThisMachine()
     QCOMPARE(names, (QStringList{QStringLiteral("camera"), QStringLiteral("file-system paths"),
                                  QStringLiteral("key-value store"), QStringLiteral("URL opener")}));
     // No warning expected (init() fails on any).
-    registerBackends(defaultBackends(runningOs(), testing::moduleFolders()));
+    checkBackends(defaultBackends(runningOs(), testing::moduleFolders()));
 }
 
 void TstPlatform::runningOsIsThisSystem()
@@ -220,7 +220,7 @@ void TstPlatform::keyValueStoreOfAnotherSystemIsReported()
                                                    "application may not work as expected.")
                                         .arg(vt::settingsStoreLocation(runningOs()),
                                              vt::settingsStoreLocation(other))));
-    registerBackends(storeOnly);
+    checkBackends(storeOnly);
 }
 
 namespace {
@@ -879,7 +879,7 @@ void TstPlatform::cameraModuleIsCheckedBeforeItIsLoaded()
                          qPrintable(QStringLiteral("Failed to register camera back-end: %1. The "
                                                    "application may not work as expected.")
                                         .arg(expected)));
-    registerBackends(cameraOnly);
+    checkBackends(cameraOnly);
 
     QtCameraLayer layer({folder.path()}, std::chrono::milliseconds(200));
     QTest::ignoreMessage(

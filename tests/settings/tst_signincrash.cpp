@@ -13,7 +13,7 @@
 //                                                  one name a line
 //   tst_signincrash --sign-in-writes N before|after runs it and dies at call N (1-based)
 #include "settings/store.h"
-#include "setup/clocktype.h"
+#include "setup/branchsettings.h"
 #include "setup/home.h"
 #include "support/harness.h"
 

@@ -3,7 +3,7 @@
 #include "common/routes.h"
 #include "common/spinner.h"
 #include "settings/diseno.h"
-#include "setup/clocktype.h"
+#include "setup/branchsettings.h"
 #include "setup/sucursales.h"
 #include "support/localservice.h"
 #include "support/scriptedserver.h"

@@ -1,4 +1,4 @@
-#include "setup/clocktype.h"
+#include "setup/branchsettings.h"
 
 #include "settings/store.h"
 
