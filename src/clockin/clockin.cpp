@@ -37,7 +37,6 @@
 
 namespace vt {
 
-
 ClockInScreen::ClockInScreen(AppContext& context, ClockInVariant variant, QWidget* parent)
     : QWidget(parent)
     , ctx_(context)

@@ -40,8 +40,6 @@ QWidget* gridRow(QWidget* widget, int offset, int span, int topMargin)
 
 } // namespace
 
-
-
 void ClockInScreen::buildView()
 {
     views_ = new QStackedLayout(this);
