@@ -105,13 +105,21 @@ vt::ServiceReply okReply(const QByteArray& body)
     return reply;
 }
 
+// The records of a day of `count` records, as the parser reads them.
+QList<vt::Registro> dayRecords(int count)
+{
+    return std::get<vt::service::Records>(vt::service::parseRegistros(okReply(dayReply(count))))
+        .records;
+}
+
 // registros.php reply text to records.
 void BM_ParseRegistros(benchmark::State& state)
 {
     const vt::ServiceReply reply = okReply(dayReply(int(state.range(0))));
     for (auto _ : state) {
-        const vt::RegistrosResult result = vt::parseRegistros(reply);
-        if (result.records.size() != state.range(0)) {
+        const vt::service::RegistrosResult result = vt::service::parseRegistros(reply);
+        const auto* day = std::get_if<vt::service::Records>(&result);
+        if (!day || day->records.size() != state.range(0)) {
             state.SkipWithError("unexpected parse result");
             break;
         }
@@ -159,8 +167,7 @@ BENCHMARK(BM_HistoryFirstFrame)->Arg(5000)->Arg(50)->Unit(benchmark::kMillisecon
 // The list alone: records handed over, cards built, first frame painted.
 void BM_ListFirstFrame(benchmark::State& state)
 {
-    const QList<vt::Registro> records =
-        vt::parseRegistros(okReply(dayReply(int(state.range(0))))).records;
+    const QList<vt::Registro> records = dayRecords(int(state.range(0)));
     vt::RecordList list;
     list.resize(950, 650);
     list.show();
@@ -178,7 +185,7 @@ BENCHMARK(BM_ListFirstFrame)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealT
 // page), build and drop cards, paint. Starts over at the top after the last record.
 void BM_ScrollFrame(benchmark::State& state)
 {
-    const QList<vt::Registro> records = vt::parseRegistros(okReply(dayReply(5000))).records;
+    const QList<vt::Registro> records = dayRecords(5000);
     vt::RecordList list;
     list.resize(950, 650);
     list.show();

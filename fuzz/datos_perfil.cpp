@@ -8,14 +8,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const vt::ServiceReply reply = vtfuzz::reply(data, size);
-    const vt::DatosPerfilResult result = vt::parseDatosPerfil(reply);
-    FUZZ_CHECK(result.ok == result.error.isEmpty());
-    if (!result.ok) {
-        FUZZ_CHECK(result.datos == vt::DatosPerfil());
+    const vt::service::DatosPerfilResult result = vt::service::parseDatosPerfil(reply);
+    const auto* read = std::get_if<vt::DatosPerfil>(&result);
+    if (!read) {
+        FUZZ_CHECK(!std::get<vt::service::Failure>(result).description.isEmpty());
         return 0;
     }
     // The profile written back as an object reads the same.
-    const vt::DatosPerfil& datos = result.datos;
+    const vt::DatosPerfil datos = *read;
     const QJsonObject object = {
         {QStringLiteral("imagen"), datos.imagen},
         {QStringLiteral("nombre"), datos.nombre},
@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {QStringLiteral("direccion"), datos.direccion},
     };
     const QString written = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    const vt::DatosPerfilResult again = vt::parseDatosPerfil(vtfuzz::reply(written));
-    FUZZ_CHECK(again.ok && again.datos == datos);
+    const vt::service::DatosPerfilResult again =
+        vt::service::parseDatosPerfil(vtfuzz::reply(written));
+    FUZZ_CHECK(again == result);
     return 0;
 }

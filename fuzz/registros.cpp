@@ -6,24 +6,24 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-using vt::RegistrosResult;
+namespace service = vt::service;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const vt::ServiceReply reply = vtfuzz::reply(data, size);
-    const RegistrosResult result = vt::parseRegistros(reply);
-    FUZZ_CHECK((result.kind == RegistrosResult::Kind::NoRecords) ==
-               (reply.text == RegistrosResult::noRecordsReply));
-    FUZZ_CHECK((result.kind == RegistrosResult::Kind::UnknownWorker) ==
-               (reply.text == RegistrosResult::unknownWorkerReply));
-    if (result.kind != RegistrosResult::Kind::Records) {
-        FUZZ_CHECK(result.records.isEmpty());
-        FUZZ_CHECK((result.kind == RegistrosResult::Kind::Failed) == !result.error.isEmpty());
+    const service::RegistrosResult result = service::parseRegistros(reply);
+    FUZZ_CHECK(std::holds_alternative<service::NoRecords>(result) ==
+               (reply.text == service::NoRecords::reply));
+    FUZZ_CHECK(std::holds_alternative<service::Refusal>(result) ==
+               (reply.text == service::kUnknownWorkerReply));
+    if (const auto* failure = std::get_if<service::Failure>(&result))
+        FUZZ_CHECK(!failure->description.isEmpty());
+    const auto* day = std::get_if<service::Records>(&result);
+    if (!day)
         return 0;
-    }
     // The records written back as an array of objects read the same.
     QJsonArray array;
-    for (const vt::Registro& record : result.records) {
+    for (const vt::Registro& record : day->records) {
         FUZZ_CHECK(!record.colre.contains(u'#') && !record.coldif.contains(u'#'));
         FUZZ_CHECK(record.registroColor().isValid() && record.diferenciaColor().isValid());
         const QJsonObject object = {
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         array.append(object);
     }
     const QString written = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-    const RegistrosResult again = vt::parseRegistros(vtfuzz::reply(written));
-    FUZZ_CHECK(again.kind == RegistrosResult::Kind::Records && again.records == result.records);
+    const service::RegistrosResult again = service::parseRegistros(vtfuzz::reply(written));
+    FUZZ_CHECK(again == result);
     return 0;
 }

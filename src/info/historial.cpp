@@ -51,27 +51,22 @@ Historial::Historial(AppContext& context, const QString& day, const QString& wor
 void Historial::preferencias()
 {
     usuario_ = context_.store->text(keys::usuario);
-    registros(*context_.service, {usuario_, day_, password_}, this,
-              [this](const RegistrosResult& result) { aplicar(result); });
+    service::registros(*context_.service, {usuario_, day_, password_}, this,
+                       [this](const service::RegistrosResult& result) { aplicar(result); });
 }
 
-void Historial::aplicar(const RegistrosResult& result)
+void Historial::aplicar(const service::RegistrosResult& result)
 {
-    switch (result.kind) {
-    case RegistrosResult::Kind::Records:
-        records_.append(result.records);
+    if (const auto* day = std::get_if<service::Records>(&result)) {
+        records_.append(day->records);
         list_->setRecords(records_);
-        break;
-    case RegistrosResult::Kind::NoRecords:
+    } else if (std::holds_alternative<service::NoRecords>(result)) {
         showMessage(sinRegistros);
-        break;
-    case RegistrosResult::Kind::UnknownWorker:
-        showMessage(RegistrosResult::unknownWorkerReply);
-        break;
-    case RegistrosResult::Kind::Failed:
-        qDebug().noquote() << "registros.php:" << result.error;
+    } else if (const auto* refusal = std::get_if<service::Refusal>(&result)) {
+        showMessage(refusal->message);
+    } else if (const auto* failure = std::get_if<service::Failure>(&result)) {
+        qDebug().noquote() << "registros.php:" << failure->description;
         showMessage(kHttpConnectionError);
-        break;
     }
     loading_ = false;
     body_->setCurrentWidget(loaded_);

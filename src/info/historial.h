@@ -44,7 +44,7 @@ public:
     const DesignCopies& designCopies() const { return copies_; }
 
 private:
-    void aplicar(const RegistrosResult& result);
+    void aplicar(const service::RegistrosResult& result);
     void showMessage(const QString& text);
 
     AppContext& context_;

@@ -91,19 +91,20 @@ Perfil::Perfil(AppContext& context, QWidget* parent)
 void Perfil::mostrardatos()
 {
     usuario_ = context_.store->text(keys::usuario);
-    datos_perfil(*context_.service, {usuario_}, this,
-                 [this](const DatosPerfilResult& result) { aplicar(result); });
+    service::datos_perfil(*context_.service, {usuario_}, this,
+                          [this](const service::DatosPerfilResult& result) { aplicar(result); });
 }
 
-void Perfil::aplicar(const DatosPerfilResult& result)
+void Perfil::aplicar(const service::DatosPerfilResult& result)
 {
-    if (result.ok) {
-        datos_ = result.datos;
+    if (const auto* datos = std::get_if<DatosPerfil>(&result)) {
+        datos_ = *datos;
         buildPage();
         body_->addWidget(page_);
         body_->setCurrentWidget(page_);
     } else {
-        qDebug().noquote() << "datos_perfil.php:" << result.error;
+        qDebug().noquote() << "datos_perfil.php:"
+                           << std::get<service::Failure>(result).description;
         failed_ = true;
         failure_ = plainLabel(kHttpConnectionError, style::rregular(16), Qt::black);
         failure_->setObjectName(QStringLiteral("profileFailure"));

@@ -76,7 +76,7 @@ public:
     static inline const QColor ruleGrey = QColor::fromRgba(0xFFB3B3B3);
 
 private:
-    void aplicar(const DatosPerfilResult& result);
+    void aplicar(const service::DatosPerfilResult& result);
     void buildPage();
 
     AppContext& context_;

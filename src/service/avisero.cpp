@@ -6,6 +6,8 @@
 
 namespace vt::service {
 
+const Script kScript{"avisero.php", TimeLimit::Client};
+
 AviseroResult parseAvisero(const ServiceReply& reply)
 {
     if (!reply.ok()) {
@@ -51,7 +53,7 @@ void avisero(ServiceClient& client, const AviseroInput& input, QObject* context,
         {QStringLiteral("passtra"), input.workerPassword},
         {QStringLiteral("es"), input.recordCode},
     };
-    post(client, QStringLiteral("avisero.php"), fields, context, &parseAvisero, std::move(done));
+    post(client, kScript, fields, context, &parseAvisero, std::move(done));
 }
 
 } // namespace vt::service

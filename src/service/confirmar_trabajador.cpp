@@ -2,6 +2,8 @@
 
 namespace vt::service {
 
+const Script kScript{"confirmar_trabajador.php", TimeLimit::Client};
+
 ConfirmarTrabajadorResult parseConfirmarTrabajador(const ServiceReply& reply)
 {
     if (!reply.ok())
@@ -24,7 +26,7 @@ void confirmar_trabajador(ServiceClient& client, const ConfirmarTrabajadorInput&
         {QStringLiteral("sucursal"), input.branchId},
         {QStringLiteral("configuracion"), input.clockType},
     };
-    post(client, QStringLiteral("confirmar_trabajador.php"), fields, context,
+    post(client, kScript, fields, context,
          &parseConfirmarTrabajador, std::move(done));
 }
 

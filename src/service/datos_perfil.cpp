@@ -7,27 +7,25 @@ namespace vt {
 
 namespace {
 
-const QString kScript = QStringLiteral("datos_perfil.php");
-
-DatosPerfilResult failure(QString error)
-{
-    DatosPerfilResult result;
-    result.error = std::move(error);
-    return result;
-}
+// No time limit.
+const Script kScript{"datos_perfil.php", TimeLimit::None};
 
 } // namespace
+
+namespace service {
 
 DatosPerfilResult parseDatosPerfil(const ServiceReply& reply)
 {
     if (!reply.ok())
-        return failure(reply.error);
+        return exchangeFailure(reply);
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(reply.text.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return failure(QStringLiteral("the reply is not JSON (%1)").arg(parseError.errorString()));
+    if (parseError.error != QJsonParseError::NoError) {
+        return unusableReply(
+            reply, QStringLiteral("the reply is not JSON (%1)").arg(parseError.errorString()));
+    }
     if (!document.isObject())
-        return failure(QStringLiteral("the reply is not a JSON object"));
+        return unusableReply(reply, QStringLiteral("the reply is not a JSON object"));
     const QJsonObject object = document.object();
 
     struct Key {
@@ -47,27 +45,27 @@ DatosPerfilResult parseDatosPerfil(const ServiceReply& reply)
         {QLatin1String("ciudad"), &DatosPerfil::ciudad},
         {QLatin1String("direccion"), &DatosPerfil::direccion},
     };
-    DatosPerfilResult result;
+    DatosPerfil result;
     for (const Key& key : keys) {
         const QJsonValue value = object.value(key.name);
-        if (!value.isString())
-            return failure(QStringLiteral("\"%1\" is %2")
-                               .arg(key.name, value.isUndefined() ? QStringLiteral("missing")
-                                                                  : QStringLiteral("not a text")));
-        result.datos.*key.field = value.toString();
+        if (!value.isString()) {
+            return unusableReply(
+                reply, QStringLiteral("\"%1\" is %2")
+                           .arg(key.name, value.isUndefined() ? QStringLiteral("missing")
+                                                              : QStringLiteral("not a text")));
+        }
+        result.*key.field = value.toString();
     }
-    result.ok = true;
     return result;
 }
 
 void datos_perfil(ServiceClient& client, const DatosPerfilInput& input, QObject* context,
                   std::function<void(const DatosPerfilResult&)> done)
 {
-    ServiceClient::Options options;
-    options.timeLimit = false;
-    client.request(
-        kScript, {{QStringLiteral("usuario"), input.usuario}}, options, context,
-        [done = std::move(done)](const ServiceReply& reply) { done(parseDatosPerfil(reply)); });
+    post(client, kScript, {{QStringLiteral("usuario"), input.usuario}}, context, &parseDatosPerfil,
+         std::move(done));
 }
+
+} // namespace service
 
 } // namespace vt

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <variant>
 
 namespace vt {
 
@@ -24,23 +25,24 @@ struct DatosPerfil {
     bool operator==(const DatosPerfil&) const = default;
 };
 
+namespace service {
+
 struct DatosPerfilInput {
     QString usuario; // the signed-in account
 };
 
-struct DatosPerfilResult {
-    bool ok = false; // false: no answer, or an answer that cannot be read
-    DatosPerfil datos;
-    QString error; // why it failed, for the debug console
-};
+// DatosPerfil, or Failure: no answer, or an answer that cannot be read (`description` says why,
+// for the debug console).
+using DatosPerfilResult = std::variant<DatosPerfil, Failure>;
 
 // Reads a reply of datos_perfil.php: one JSON object holding the eleven keys, each a text (other
 // keys ignored); pure.
 DatosPerfilResult parseDatosPerfil(const ServiceReply& reply);
 
-// Posts "usuario" to datos_perfil.php with no time limit; `done` gets the parsed reply while
-// `context` exists.
+// Posts "usuario" with no time limit.
 void datos_perfil(ServiceClient& client, const DatosPerfilInput& input, QObject* context,
                   std::function<void(const DatosPerfilResult&)> done);
+
+} // namespace service
 
 } // namespace vt

@@ -2,6 +2,8 @@
 
 namespace vt::service {
 
+const Script kScript{"ingresar.php", TimeLimit::Client};
+
 BranchEntry parseBranchEntry(const QString& text)
 {
     const QStringList parts = text.split(QStringLiteral("**"), Qt::KeepEmptyParts);
@@ -44,7 +46,7 @@ void ingresar(ServiceClient& client, const IngresarInput& input, QObject* contex
 {
     const FormFields fields = {{QStringLiteral("pass"), input.password},
                                {QStringLiteral("idemp"), input.companyId}};
-    post(client, QStringLiteral("ingresar.php"), fields, context, &parseIngresar, std::move(done));
+    post(client, kScript, fields, context, &parseIngresar, std::move(done));
 }
 
 } // namespace vt::service

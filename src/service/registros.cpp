@@ -9,7 +9,8 @@ namespace vt {
 
 namespace {
 
-const QString kScript = QStringLiteral("registros.php");
+// A whole day of records may take long to gather: no time limit.
+const Script kScript{"registros.php", TimeLimit::None};
 
 // A colour text as the card draws it; invalid when it is not hexadecimal.
 QColor recordColor(const QString& text)
@@ -65,14 +66,6 @@ std::optional<Registro> readRegistro(const QJsonObject& object, QString* why)
     return record;
 }
 
-RegistrosResult failure(QString error)
-{
-    RegistrosResult result;
-    result.kind = RegistrosResult::Kind::Failed;
-    result.error = std::move(error);
-    return result;
-}
-
 } // namespace
 
 std::optional<Registro> Registro::fromJson(const QJsonObject& object)
@@ -91,27 +84,26 @@ QColor Registro::diferenciaColor() const
     return recordColor(coldif);
 }
 
+namespace service {
+
 RegistrosResult parseRegistros(const ServiceReply& reply)
 {
     if (!reply.ok())
-        return failure(reply.error);
-    RegistrosResult result;
-    if (reply.text == RegistrosResult::noRecordsReply) {
-        result.kind = RegistrosResult::Kind::NoRecords;
-        return result;
-    }
-    if (reply.text == RegistrosResult::unknownWorkerReply) {
-        result.kind = RegistrosResult::Kind::UnknownWorker;
-        return result;
-    }
+        return exchangeFailure(reply);
+    if (reply.text == NoRecords::reply)
+        return NoRecords{};
+    if (reply.text == kUnknownWorkerReply)
+        return Refusal{reply.text};
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(reply.text.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return failure(QStringLiteral("the reply is not JSON (%1)").arg(parseError.errorString()));
+    if (parseError.error != QJsonParseError::NoError) {
+        return unusableReply(
+            reply, QStringLiteral("the reply is not JSON (%1)").arg(parseError.errorString()));
+    }
     if (!document.isArray())
-        return failure(QStringLiteral("the reply is not a JSON array"));
+        return unusableReply(reply, QStringLiteral("the reply is not a JSON array"));
     const QJsonArray array = document.array();
-    result.kind = RegistrosResult::Kind::Records;
+    Records result;
     result.records.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
         const QJsonValue element = array.at(i);
@@ -120,7 +112,7 @@ RegistrosResult parseRegistros(const ServiceReply& reply)
         if (element.isObject())
             record = readRegistro(element.toObject(), &why);
         if (!record)
-            return failure(QStringLiteral("record %1: %2").arg(i).arg(why));
+            return unusableReply(reply, QStringLiteral("record %1: %2").arg(i).arg(why));
         result.records.append(std::move(*record));
     }
     return result;
@@ -132,11 +124,9 @@ void registros(ServiceClient& client, const RegistrosInput& input, QObject* cont
     const FormFields fields = {{QStringLiteral("usuario"), input.usuario},
                                {QStringLiteral("fecha"), input.fecha},
                                {QStringLiteral("passtrabus"), input.passtrabus}};
-    ServiceClient::Options options;
-    options.timeLimit = false;
-    client.request(
-        kScript, fields, options, context,
-        [done = std::move(done)](const ServiceReply& reply) { done(parseRegistros(reply)); });
+    post(client, kScript, fields, context, &parseRegistros, std::move(done));
 }
+
+} // namespace service
 
 } // namespace vt

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <variant>
 
 namespace vt {
 
@@ -35,34 +36,42 @@ struct Registro {
     bool operator==(const Registro&) const = default;
 };
 
+namespace service {
+
 struct RegistrosInput {
     QString usuario;    // the signed-in account
     QString fecha;      // "yyyy-MM-dd"
     QString passtrabus; // the worker password as typed, possibly empty
 };
 
-// What registros.php answered.
-struct RegistrosResult {
-    enum class Kind {
-        Records,       // a JSON array of records (possibly empty), in reply order
-        NoRecords,     // "null": the worker has no record that day
-        UnknownWorker, // "El trabajador no existe"
-        Failed,        // no answer, or an answer that cannot be read
-    };
-    Kind kind = Kind::Failed;
+// A JSON array of records (possibly empty), in reply order.
+struct Records {
     QList<Registro> records;
-    QString error; // why it failed, for the debug console
 
-    static inline const QString noRecordsReply = QStringLiteral("null");
-    static inline const QString unknownWorkerReply = QStringLiteral("El trabajador no existe");
+    bool operator==(const Records&) const = default;
 };
+
+// "null": the worker has no record that day.
+struct NoRecords {
+    static inline const QString reply = QStringLiteral("null");
+
+    bool operator==(const NoRecords&) const = default;
+};
+
+// The worker is not known: Refusal with this text, shown as it is.
+inline const QString kUnknownWorkerReply = QStringLiteral("El trabajador no existe");
+
+// Records, NoRecords, Refusal ("El trabajador no existe") or Failure: no answer, or an answer that
+// cannot be read (`description` says why, for the debug console).
+using RegistrosResult = std::variant<Records, NoRecords, Refusal, Failure>;
 
 // Reads a reply of registros.php; pure.
 RegistrosResult parseRegistros(const ServiceReply& reply);
 
-// Posts "usuario", "fecha" and "passtrabus" to registros.php with no time limit; `done` gets the
-// parsed reply while `context` exists.
+// Posts "usuario", "fecha" and "passtrabus", in this order, with no time limit.
 void registros(ServiceClient& client, const RegistrosInput& input, QObject* context,
                std::function<void(const RegistrosResult&)> done);
+
+} // namespace service
 
 } // namespace vt

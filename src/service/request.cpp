@@ -378,25 +378,24 @@ std::unique_ptr<ServiceClient> ServiceClient::withOwnConnection() const
     return std::make_unique<ServiceClient>(base_, timeout_);
 }
 
-void ServiceClient::request(const QString& script, const FormFields& fields, Options options,
-                            QObject* context, std::function<void(const ServiceReply&)> done)
+void ServiceClient::request(const Script& script, const FormFields& fields, QObject* context,
+                            std::function<void(const ServiceReply&)> done)
 {
-    QNetworkRequest request(scriptUrl(base_, script));
+    QNetworkRequest request(scriptUrl(base_, script.file));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
-    qCDebug(lcService).noquote() << "POST" << script << "fields:" << fieldNames(fields);
+    qCDebug(lcService).noquote() << "POST" << script.file << "fields:" << fieldNames(fields);
 
     auto* body = new OnceBody(formBody(fields));
     QNetworkReply* reply = network()->post(request, body);
     body->setParent(reply);
-    send(script, reply, ReplyRules::Form, options, context, std::move(done));
+    send(script, reply, ReplyRules::Form, context, std::move(done));
 }
 
-void ServiceClient::upload(const QString& script, const FormFields& parts, const QString& filePath,
-                           Options options, QObject* context,
-                           std::function<void(const ServiceReply&)> done)
+void ServiceClient::upload(const Script& script, const FormFields& parts, const QString& filePath,
+                           QObject* context, std::function<void(const ServiceReply&)> done)
 {
-    qCDebug(lcService).noquote() << "POST multipart" << script << "parts:" << fieldNames(parts)
+    qCDebug(lcService).noquote() << "POST multipart" << script.file << "parts:" << fieldNames(parts)
                                  << "+ file";
 
     // The part streams a private copy of the file, so the file itself may be replaced (the next
@@ -412,7 +411,7 @@ void ServiceClient::upload(const QString& script, const FormFields& parts, const
         ServiceReply result;
         result.status = ServiceReply::Status::Failed;
         result.error = error;
-        qCDebug(lcService).noquote() << script << "failed:" << result.error;
+        qCDebug(lcService).noquote() << script.file << "failed:" << result.error;
         deliver(context ? context : this, std::move(done), std::move(result));
         return;
     }
@@ -430,19 +429,18 @@ void ServiceClient::upload(const QString& script, const FormFields& parts, const
                                 "Content-Type: application/octet-stream"});
     const QByteArray tail = "\r\n--" + boundary + "--\r\n";
 
-    QNetworkRequest request(scriptUrl(base_, script));
+    QNetworkRequest request(scriptUrl(base_, script.file));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArray("multipart/form-data; boundary=\"" + boundary + '"'));
     request.setRawHeader("MIME-Version", "1.0");
     auto* body = new OnceBody(head, std::move(copy), tail);
     QNetworkReply* reply = network()->post(request, body);
     body->setParent(reply);
-    send(script, reply, ReplyRules::Upload, options, context, std::move(done));
+    send(script, reply, ReplyRules::Upload, context, std::move(done));
 }
 
-void ServiceClient::send(const QString& script, QNetworkReply* reply, ReplyRules rules,
-                         Options options, QObject* context,
-                         std::function<void(const ServiceReply&)> done)
+void ServiceClient::send(const Script& script, QNetworkReply* reply, ReplyRules rules,
+                         QObject* context, std::function<void(const ServiceReply&)> done)
 {
     pending_.append(reply);
     QPointer<QObject> receiver = context ? context : this;
@@ -450,7 +448,7 @@ void ServiceClient::send(const QString& script, QNetworkReply* reply, ReplyRules
     const std::shared_ptr<bool> tooLarge = boundReplySize(reply);
 
     QTimer* timer = nullptr;
-    if (options.timeLimit) {
+    if (script.limit == TimeLimit::Client) {
         timer = new QTimer(reply);
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer); // a coarse timer may end 5% early
@@ -464,7 +462,7 @@ void ServiceClient::send(const QString& script, QNetworkReply* reply, ReplyRules
     // Only this client's own connections to the reply are undone when it finishes: Qt's own
     // (the abort that closes the connection among them) stay until the reply is deleted.
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, timer, rules, receiver, timedOut, tooLarge, script,
+            [this, reply, timer, rules, receiver, timedOut, tooLarge, script = script.file,
              done = std::move(done)] {
                 if (timer)
                     timer->stop();

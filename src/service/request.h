@@ -13,12 +13,13 @@
 //   void <script>(ServiceClient& client, const <Script>Input& input, QObject* context,
 //                 std::function<void(const <Script>Result&)> done);
 //
-// The call builds the fields in the order the script expects, sends them through `client` (a
-// form call through service::post below, with the parse function) with
-// the script's time limit and reply rules, and hands `done` the parsed reply, under the rules of
-// ServiceClient (from the event loop, at most once, only while `context` lives). Splitting a
-// reply ("##", "**", "---") and reading its JSON happen only in the parse functions here:
-// screens only show results.
+// and, in its source, `const Script kScript{"<script>.php", TimeLimit::...}`: the one place that
+// says how long the script may take. The call builds the fields in the order the script expects,
+// sends them through `client` (a form call through service::post below, with the parse function)
+// under the script's time limit and reply rules, and hands `done` the parsed reply, under the
+// rules of ServiceClient (from the event loop, at most once, only while `context` lives).
+// Splitting a reply ("##", "**", "---") and reading its JSON happen only in the parse functions
+// here: screens only show results.
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -64,6 +65,26 @@ inline constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
 // then on: the exchange failed as a broken connection would.
 std::shared_ptr<bool> boundReplySize(QNetworkReply* reply);
 
+// How long one exchange with a script may take: the client's time limit, or as long as the
+// service takes (the whole day's history, the profile, the upload of a photo).
+enum class TimeLimit { Client, None };
+
+// One script of the service, declared once beside its typed call: its file, e.g. "ingresar.php",
+// and its time limit.
+struct Script {
+    Script(QString file, TimeLimit limit = TimeLimit::Client)
+        : file(std::move(file))
+        , limit(limit)
+    {
+    }
+    Script(const char* file, TimeLimit limit = TimeLimit::Client)
+        : Script(QString::fromUtf8(file), limit)
+    {
+    }
+    QString file;
+    TimeLimit limit;
+};
+
 // Address rule: base + "/velmorateam/php/" + script.
 QUrl scriptUrl(const QUrl& base, const QString& script);
 
@@ -80,10 +101,6 @@ QUrl scriptUrl(const QUrl& base, const QString& script);
 class ServiceClient : public QObject {
     Q_OBJECT
 public:
-    struct Options {
-        bool timeLimit = true; // the whole exchange is limited to timeout(); false: no limit
-    };
-
     // Requests go through `network`, which belongs to the caller and outlives the client.
     ServiceClient(QNetworkAccessManager* network, QUrl base, std::chrono::milliseconds timeout,
                   QObject* parent = nullptr);
@@ -103,7 +120,8 @@ public:
     // A form POST by the common rules: reply decoded by its declared charset (Latin-1 when none
     // or unknown), status not examined; a time-out reports "Connection Timeout", any other
     // failure (a body that cannot be decoded included) fails with the client's description.
-    void request(const QString& script, const FormFields& fields, Options options, QObject* context,
+    // The script's time limit applies to the whole exchange.
+    void request(const Script& script, const FormFields& fields, QObject* context,
                  std::function<void(const ServiceReply&)> done);
 
     // A multipart POST: text parts in order, then a "file" part (application/octet-stream)
@@ -111,13 +129,13 @@ public:
     // named after the text after its last "/". The reply is read as UTF-8 (a JSON reply turned
     // back into text); a status outside 200..299 is a failure with the client's description. A
     // file that cannot be read fails with the file system's description and sends nothing.
-    void upload(const QString& script, const FormFields& parts, const QString& filePath,
-                Options options, QObject* context, std::function<void(const ServiceReply&)> done);
+    void upload(const Script& script, const FormFields& parts, const QString& filePath,
+                QObject* context, std::function<void(const ServiceReply&)> done);
 
 private:
     enum class ReplyRules { Form, Upload };
-    void send(const QString& script, QNetworkReply* reply, ReplyRules rules, Options options,
-              QObject* context, std::function<void(const ServiceReply&)> done);
+    void send(const Script& script, QNetworkReply* reply, ReplyRules rules, QObject* context,
+              std::function<void(const ServiceReply&)> done);
 
     QUrl base_;
     std::chrono::milliseconds timeout_;
@@ -152,14 +170,13 @@ struct Failure {
     bool operator==(const Failure&) const = default;
 };
 
-// The body of a typed form call: posts `fields` to `script` with the time limit and hands `done`
-// the parsed reply.
+// The body of a typed form call: posts `fields` to `script` and hands `done` the parsed reply.
 template <typename Result>
-void post(ServiceClient& client, const QString& script, const FormFields& fields, QObject* context,
+void post(ServiceClient& client, const Script& script, const FormFields& fields, QObject* context,
           Result (*parse)(const ServiceReply&), std::function<void(const Result&)> done)
 {
     client.request(
-        script, fields, {}, context,
+        script, fields, context,
         [parse, done = std::move(done)](const ServiceReply& reply) { done(parse(reply)); });
 }
 

@@ -2,6 +2,8 @@
 
 namespace vt::service {
 
+const Script kScript{"salir.php", TimeLimit::Client};
+
 SalirResult parseSalir(const ServiceReply& reply)
 {
     if (!reply.ok())
@@ -16,7 +18,7 @@ void salir(ServiceClient& client, const SalirInput& input, QObject* context,
 {
     const FormFields fields = {{QStringLiteral("usuario"), input.usuario},
                                {QStringLiteral("pass"), input.password}};
-    post(client, QStringLiteral("salir.php"), fields, context, &parseSalir, std::move(done));
+    post(client, kScript, fields, context, &parseSalir, std::move(done));
 }
 
 } // namespace vt::service

@@ -2,6 +2,10 @@
 
 namespace vt::service {
 
+// With a photo, a multipart upload as long as it takes; without one, a form within the limit.
+const Script kUpload{"subir_media.php", TimeLimit::None};
+const Script kForm{"subir_media.php", TimeLimit::Client};
+
 SubirMediaResult parseSubirMedia(const ServiceReply& reply)
 {
     if (!reply.ok())
@@ -27,15 +31,12 @@ void subir_media(ServiceClient& client, const SubirMediaInput& input, QObject* c
         {QStringLiteral("value7"), input.branchId},
         {QStringLiteral("value8"), input.clockType},
     };
-    const QString script = QStringLiteral("subir_media.php");
     if (!input.photoFile) {
-        post(client, script, fields, context, &parseSubirMedia, std::move(done));
+        post(client, kForm, fields, context, &parseSubirMedia, std::move(done));
         return;
     }
-    ServiceClient::Options options;
-    options.timeLimit = false;
     client.upload(
-        script, fields, *input.photoFile, options, context,
+        kUpload, fields, *input.photoFile, context,
         [done = std::move(done)](const ServiceReply& reply) { done(parseSubirMedia(reply)); });
 }
 

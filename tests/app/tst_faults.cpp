@@ -482,7 +482,7 @@ bool outlastsTimeLimit(Scene& s)
     s.server.on(sentinel, Behaviour::never());
     auto timedOut = std::make_shared<bool>(false);
     s.terminal().context().service->request(
-        sentinel, {}, {}, &s.server, [timedOut](const ServiceReply& reply) {
+        sentinel, {}, &s.server, [timedOut](const ServiceReply& reply) {
             *timedOut = reply.status == ServiceReply::Status::TimedOut;
         });
     return QTest::qWaitFor([timedOut] { return *timedOut; }, 60000);

@@ -10,8 +10,9 @@
 
 using infotest::okReply;
 using vt::DatosPerfil;
-using vt::DatosPerfilResult;
-using vt::parseDatosPerfil;
+using vt::service::DatosPerfilResult;
+using vt::service::Failure;
+using vt::service::parseDatosPerfil;
 using vt::ServiceReply;
 using vt::testing::Behaviour;
 using vt::testing::ScriptedServer;
@@ -91,10 +92,10 @@ void TestDatosPerfil::parse()
     QFETCH(bool, ok);
     QFETCH(DatosPerfil, datos);
     const DatosPerfilResult result = parseDatosPerfil(okReply(reply));
-    QCOMPARE(result.ok, ok);
-    QCOMPARE(result.error.isEmpty(), ok);
+    QCOMPARE(std::holds_alternative<DatosPerfil>(result), ok);
+    QCOMPARE(std::holds_alternative<Failure>(result), !ok);
     if (ok)
-        QVERIFY(result.datos == datos);
+        QVERIFY(std::get<DatosPerfil>(result) == datos);
 }
 
 void TestDatosPerfil::failedExchange()
@@ -104,8 +105,8 @@ void TestDatosPerfil::failedExchange()
     reply.text = profileText(); // not looked at
     reply.error = "Connection refused";
     const DatosPerfilResult result = parseDatosPerfil(reply);
-    QVERIFY(!result.ok);
-    QCOMPARE(result.error, QString("Connection refused"));
+    QVERIFY(std::holds_alternative<Failure>(result));
+    QCOMPARE(std::get<Failure>(result).description, QString("Connection refused"));
 }
 
 void TestDatosPerfil::request()
@@ -119,11 +120,11 @@ void TestDatosPerfil::request()
     vt::ServiceClient client(server.baseUrl(), std::chrono::milliseconds(100));
     QList<DatosPerfilResult> results;
     QObject context;
-    vt::datos_perfil(client, {"acct 7&8"}, &context,
+    vt::service::datos_perfil(client, {"acct 7&8"}, &context,
                      [&results](const DatosPerfilResult& result) { results << result; });
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 10000);
-    QVERIFY(results.first().ok);
-    QVERIFY(results.first().datos == kProfile);
+    QVERIFY(std::holds_alternative<DatosPerfil>(results.first()));
+    QVERIFY(std::get<DatosPerfil>(results.first()) == kProfile);
     const auto sent = server.requestsFor("datos_perfil.php");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().path, QString("/velmorateam/php/datos_perfil.php"));

@@ -12,18 +12,45 @@
 
 using infotest::okReply;
 using infotest::record;
-using vt::parseRegistros;
 using vt::Registro;
-using vt::RegistrosResult;
 using vt::ServiceReply;
+using vt::service::parseRegistros;
+using vt::service::RegistrosResult;
 using vt::testing::Behaviour;
 using vt::testing::ScriptedServer;
-using Kind = RegistrosResult::Kind;
+
+// What a reply was taken for.
+enum class Kind { Records, NoRecords, UnknownWorker, Failed };
 
 Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(QList<Registro>)
 
 namespace {
+
+Kind kindOf(const RegistrosResult& result)
+{
+    if (std::holds_alternative<vt::service::Records>(result))
+        return Kind::Records;
+    if (std::holds_alternative<vt::service::NoRecords>(result))
+        return Kind::NoRecords;
+    if (const auto* refusal = std::get_if<vt::service::Refusal>(&result))
+        return refusal->message == vt::service::kUnknownWorkerReply ? Kind::UnknownWorker
+                                                                    : Kind::Failed;
+    return Kind::Failed;
+}
+
+QList<Registro> recordsOf(const RegistrosResult& result)
+{
+    const auto* day = std::get_if<vt::service::Records>(&result);
+    return day ? day->records : QList<Registro>();
+}
+
+// Why the reply could not be used ("" when it could).
+QString errorOf(const RegistrosResult& result)
+{
+    const auto* failure = std::get_if<vt::service::Failure>(&result);
+    return failure ? failure->description : QString();
+}
 
 QString text(const QJsonArray& array)
 {
@@ -132,9 +159,9 @@ void TestRegistros::parse()
     QFETCH(Kind, kind);
     QFETCH(QList<Registro>, records);
     const RegistrosResult result = parseRegistros(okReply(reply));
-    QCOMPARE(result.kind, kind);
-    QCOMPARE(result.records, records);
-    QCOMPARE(result.error.isEmpty(), kind != Kind::Failed);
+    QCOMPARE(kindOf(result), kind);
+    QCOMPARE(recordsOf(result), records);
+    QCOMPARE(errorOf(result).isEmpty(), kind != Kind::Failed);
 }
 
 void TestRegistros::failedExchanges_data()
@@ -152,9 +179,9 @@ void TestRegistros::failedExchanges()
     reply.text = "null"; // not looked at
     reply.error = "Connection refused";
     const RegistrosResult result = parseRegistros(reply);
-    QCOMPARE(result.kind, Kind::Failed);
-    QVERIFY(result.records.isEmpty());
-    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(kindOf(result), Kind::Failed);
+    QVERIFY(recordsOf(result).isEmpty());
+    QVERIFY(!errorOf(result).isEmpty());
 }
 
 void TestRegistros::colours_data()
@@ -185,9 +212,9 @@ void TestRegistros::colours()
     QFETCH(QColor, drawn);
     const RegistrosResult result =
         parseRegistros(okReply(text({record("Ana", {{"colre", colre}, {"coldif", colre}})})));
-    QCOMPARE(result.kind, Kind::Records);
-    QCOMPARE(result.records.size(), 1);
-    const Registro& record = result.records.first();
+    QCOMPARE(kindOf(result), Kind::Records);
+    QCOMPARE(recordsOf(result).size(), 1);
+    const Registro record = recordsOf(result).constFirst();
     QCOMPARE(record.colre, kept);
     QCOMPARE(record.coldif, kept);
     QCOMPARE(record.registroColor(), drawn);
@@ -214,11 +241,11 @@ void TestRegistros::request()
     vt::ServiceClient client(server.baseUrl(), std::chrono::seconds(90));
     QList<RegistrosResult> results;
     QObject context;
-    vt::registros(client, {"acct 1+2", "2024-03-07", " a&b "}, &context,
+    vt::service::registros(client, {"acct 1+2", "2024-03-07", " a&b "}, &context,
                   [&results](const RegistrosResult& result) { results << result; });
     QTRY_COMPARE(results.size(), 1);
-    QCOMPARE(results.first().kind, Kind::Records);
-    QCOMPARE(results.first().records, QList<Registro>{registro("Ana")});
+    QCOMPARE(kindOf(results.first()), Kind::Records);
+    QCOMPARE(recordsOf(results.first()), QList<Registro>{registro("Ana")});
     const auto sent = server.requestsFor("registros.php");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().method, QByteArray("POST"));
@@ -229,12 +256,12 @@ void TestRegistros::request()
 
     // An empty worker password is an empty field; a Latin-1 reply without a charset.
     server.on("registros.php", Behaviour::reply(text({record("Peñón")}).toLatin1(), "text/html"));
-    vt::registros(client, {"acct", "2024-03-08", ""}, &context,
+    vt::service::registros(client, {"acct", "2024-03-08", ""}, &context,
                   [&results](const RegistrosResult& result) { results << result; });
     QTRY_COMPARE(results.size(), 2);
     QCOMPARE(server.lastRequest().field("passtrabus"), QString());
     QCOMPARE(server.lastRequest().fieldNames(), (QStringList{"usuario", "fecha", "passtrabus"}));
-    QCOMPARE(results.last().records.value(0).nombre, QString("Peñón"));
+    QCOMPARE(recordsOf(results.last()).value(0).nombre, QString("Peñón"));
 }
 
 void TestRegistros::noTimeLimit()
@@ -248,10 +275,10 @@ void TestRegistros::noTimeLimit()
     vt::ServiceClient client(server.baseUrl(), std::chrono::milliseconds(100));
     QList<RegistrosResult> results;
     QObject context;
-    vt::registros(client, {"acct", "2024-03-07", "1"}, &context,
+    vt::service::registros(client, {"acct", "2024-03-07", "1"}, &context,
                   [&results](const RegistrosResult& result) { results << result; });
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 10000);
-    QCOMPARE(results.first().kind, Kind::NoRecords);
+    QCOMPARE(kindOf(results.first()), Kind::NoRecords);
 }
 
 void TestRegistros::lateReplyDropped()
@@ -264,7 +291,7 @@ void TestRegistros::lateReplyDropped()
     vt::ServiceClient client(server.baseUrl(), std::chrono::seconds(90));
     int calls = 0;
     auto context = std::make_unique<QObject>();
-    vt::registros(client, {"acct", "2024-03-07", "1"}, context.get(),
+    vt::service::registros(client, {"acct", "2024-03-07", "1"}, context.get(),
                   [&calls](const RegistrosResult&) { ++calls; });
     QTRY_COMPARE(server.requests().size(), 1);
     context.reset();

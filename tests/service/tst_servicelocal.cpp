@@ -43,7 +43,7 @@ void TestServiceLocal::signIn()
     QObject context;
     QString reply;
     const QString pass = passKey.isEmpty() ? QStringLiteral("a+b&c=d") : service_.demo(passKey);
-    client.request("ingresar.php", {{"pass", pass}, {"idemp", service_.demo("company.id")}}, {},
+    client.request("ingresar.php", {{"pass", pass}, {"idemp", service_.demo("company.id")}},
                    &context, [&reply](const vt::ServiceReply& r) { reply = r.shownText(); });
     QTRY_VERIFY_WITH_TIMEOUT(!reply.isEmpty(), 10000);
     const QStringList fields = vt::splitFields(reply);
@@ -76,7 +76,7 @@ void TestServiceLocal::upload()
                                {"value6", service_.demo("worker.password")},
                                {"value7", service_.demo("company.branch1.id")},
                                {"value8", "1"}};
-    client.upload("subir_media.php", parts, path, {}, &context,
+    client.upload("subir_media.php", parts, path, &context,
                   [&replies](const ServiceReply& reply) { replies << reply; });
     QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 10000);
     QVERIFY2(replies.at(0).ok(), qPrintable(replies.at(0).error));

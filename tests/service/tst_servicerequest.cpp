@@ -16,7 +16,9 @@
 using namespace std::chrono_literals;
 using vt::FormFields;
 using vt::ServiceClient;
+using vt::Script;
 using vt::ServiceReply;
+using vt::TimeLimit;
 using vt::testing::Behaviour;
 using vt::testing::ScriptedServer;
 
@@ -200,7 +202,7 @@ void TestServiceRequest::fieldsOnTheWire()
     server_.on("prueba.php", Behaviour::reply("ok"));
     ServiceClient client(server_.baseUrl(), 10s);
     Recorder recorder;
-    client.request("prueba.php", fields, {}, &recorder.context, recorder.callback());
+    client.request("prueba.php", fields, &recorder.context, recorder.callback());
     QTRY_COMPARE(recorder.replies.size(), 1);
     QCOMPARE(recorder.replies.at(0).text, QStringLiteral("ok"));
 
@@ -265,7 +267,7 @@ void TestServiceRequest::charset()
     server_.on("charset.php", Behaviour::reply(body, contentType));
     ServiceClient client(server_.baseUrl(), 10s);
     Recorder recorder;
-    client.request("charset.php", {}, {}, &recorder.context, recorder.callback());
+    client.request("charset.php", {}, &recorder.context, recorder.callback());
     QTRY_COMPARE(recorder.replies.size(), 1);
     const ServiceReply& reply = recorder.replies.at(0);
     QCOMPARE(reply.status, status);
@@ -330,7 +332,7 @@ void TestServiceRequest::faults()
     Recorder recorder;
     QElapsedTimer elapsed;
     elapsed.start();
-    client.request("falla.php", {{"usuario", "u"}}, {}, &recorder.context, recorder.callback());
+    client.request("falla.php", {{"usuario", "u"}}, &recorder.context, recorder.callback());
     QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 1, 15000);
     const qint64 took = elapsed.elapsed();
     const ServiceReply reply = recorder.replies.at(0);
@@ -355,10 +357,8 @@ void TestServiceRequest::noTimeLimit()
     server_.on("goteo.php", slowDribble);
     ServiceClient client(server_.baseUrl(), 100ms);
     Recorder recorder;
-    ServiceClient::Options options;
-    options.timeLimit = false;
-    client.request("lento.php", {}, options, &recorder.context, recorder.callback());
-    client.request("goteo.php", {}, options, &recorder.context, recorder.callback());
+    client.request({"lento.php", TimeLimit::None}, {}, &recorder.context, recorder.callback());
+    client.request({"goteo.php", TimeLimit::None}, {}, &recorder.context, recorder.callback());
     QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 2, 10000);
     QStringList texts;
     for (const auto& reply : recorder.replies) {
@@ -404,12 +404,10 @@ void TestServiceRequest::oversizedReplies()
     const qint64 before = residentBytes();
     const qint64 streamedBefore = server_.bytesStreamed();
     if (upload) {
-        ServiceClient::Options options;
-        options.timeLimit = false;
-        client.upload("grande.php", {}, photo.fileName(), options, &recorder.context,
+        client.upload({"grande.php", TimeLimit::None}, {}, photo.fileName(), &recorder.context,
                       recorder.callback());
     } else {
-        client.request("grande.php", {}, {}, &recorder.context, recorder.callback());
+        client.request("grande.php", {}, &recorder.context, recorder.callback());
     }
     QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 1, 60000);
     const ServiceReply reply = recorder.replies.at(0);
@@ -440,9 +438,9 @@ void TestServiceRequest::eachEndingHasItsShownText()
     auto keep = [&texts](const QString& key) {
         return [&texts, key](const ServiceReply& reply) { texts.insert(key, reply.shownText()); };
     };
-    client.request("ingresar.php", {{"usuario", "u"}}, {}, &context, keep("ok"));
-    client.request("nunca.php", {}, {}, &context, keep("timeout"));
-    refused.request("ingresar.php", {}, {}, &context, keep("error"));
+    client.request("ingresar.php", {{"usuario", "u"}}, &context, keep("ok"));
+    client.request("nunca.php", {}, &context, keep("timeout"));
+    refused.request("ingresar.php", {}, &context, keep("error"));
     QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 3, 10000);
     QCOMPARE(texts.value("ok"), QStringLiteral("1##Empresa##0xff033f75"));
     QCOMPARE(texts.value("timeout"), vt::kConnectionTimeout);
@@ -456,8 +454,8 @@ void TestServiceRequest::contextDestroyedBeforeReply()
     QSignalSpy replied(&server_, &ScriptedServer::replied);
     int calls = 0;
     auto context = std::make_unique<QObject>();
-    client.request("tarde.php", {}, {}, context.get(), [&calls](const ServiceReply&) { ++calls; });
-    client.request("tarde.php", {}, {}, context.get(), [&calls](const ServiceReply&) { ++calls; });
+    client.request("tarde.php", {}, context.get(), [&calls](const ServiceReply&) { ++calls; });
+    client.request("tarde.php", {}, context.get(), [&calls](const ServiceReply&) { ++calls; });
     QTest::qWait(50);
     context.reset();
     QTRY_COMPARE_WITH_TIMEOUT(replied.size(), 2, 5000);
@@ -466,7 +464,7 @@ void TestServiceRequest::contextDestroyedBeforeReply()
     // The client goes on working for others.
     Recorder recorder;
     server_.on("tarde.php", Behaviour::reply("1##y"));
-    client.request("tarde.php", {}, {}, &recorder.context, recorder.callback());
+    client.request("tarde.php", {}, &recorder.context, recorder.callback());
     QTRY_COMPARE(recorder.replies.size(), 1);
     QCOMPARE(recorder.replies.at(0).text, QStringLiteral("1##y"));
 }
@@ -477,9 +475,9 @@ void TestServiceRequest::clientDestroyedBeforeReply()
     server_.on("nunca.php", Behaviour::never());
     Recorder recorder;
     auto client = std::make_unique<ServiceClient>(server_.baseUrl(), 50ms);
-    client->request("tarde.php", {}, {}, &recorder.context, recorder.callback());
-    client->request("nunca.php", {}, {}, &recorder.context, recorder.callback());
-    client->request("nunca.php", {}, {}, nullptr, recorder.callback());
+    client->request("tarde.php", {}, &recorder.context, recorder.callback());
+    client->request("nunca.php", {}, &recorder.context, recorder.callback());
+    client->request("nunca.php", {}, nullptr, recorder.callback());
     QTest::qWait(20);
     client.reset();
     QTest::qWait(300);
@@ -492,7 +490,7 @@ void TestServiceRequest::callbackMayDeleteClient()
     QPointer<ServiceClient> client = new ServiceClient(server_.baseUrl(), 10s);
     QString text;
     QObject context;
-    client->request("ingresar.php", {}, {}, &context, [&client, &text](const ServiceReply& reply) {
+    client->request("ingresar.php", {}, &context, [&client, &text](const ServiceReply& reply) {
         text = reply.text;
         delete client.data();
     });
@@ -508,7 +506,7 @@ void TestServiceRequest::sentOnceWhenClosedWithoutAnswer()
     server.on("ingresar.php", Behaviour::hangUp());
     ServiceClient client(server.baseUrl(), 10s);
     Recorder recorder;
-    client.request("ingresar.php", {{"pass", "x"}, {"idemp", "1"}}, {}, &recorder.context,
+    client.request("ingresar.php", {{"pass", "x"}, {"idemp", "1"}}, &recorder.context,
                    recorder.callback());
     QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 1, 10000);
     QCOMPARE(recorder.replies.at(0).status, ServiceReply::Status::Failed);
@@ -518,7 +516,7 @@ void TestServiceRequest::sentOnceWhenClosedWithoutAnswer()
     QCOMPARE(server.connectionCount(), 1);
 
     // A second press sends one request more.
-    client.request("ingresar.php", {{"pass", "x"}, {"idemp", "1"}}, {}, &recorder.context,
+    client.request("ingresar.php", {{"pass", "x"}, {"idemp", "1"}}, &recorder.context,
                    recorder.callback());
     QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 2, 10000);
     QCOMPARE(recorder.replies.at(1).shownText(), vt::kHttpConnectionError);
@@ -533,7 +531,7 @@ void TestServiceRequest::timeOutClosesTheConnection()
     QSignalSpy closed(&server, &ScriptedServer::connectionClosed);
     ServiceClient client(server.baseUrl(), 150ms);
     Recorder recorder;
-    client.request("nunca.php", {{"usuario", "u"}}, {}, &recorder.context, recorder.callback());
+    client.request("nunca.php", {{"usuario", "u"}}, &recorder.context, recorder.callback());
     QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 1, 10000);
     QCOMPARE(recorder.replies.at(0).status, ServiceReply::Status::TimedOut);
     QCOMPARE(server.requests().size(), 1);
@@ -552,8 +550,8 @@ void TestServiceRequest::clientOfASharedNetworkDestroyed()
     QNetworkAccessManager network;
     Recorder recorder;
     auto client = std::make_unique<ServiceClient>(&network, server.baseUrl(), 10s);
-    client->request("nunca.php", {}, {}, &recorder.context, recorder.callback());
-    client->request("nunca.php", {}, {}, nullptr, recorder.callback());
+    client->request("nunca.php", {}, &recorder.context, recorder.callback());
+    client->request("nunca.php", {}, nullptr, recorder.callback());
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 2, 10000);
     client.reset();
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 10000);
@@ -562,7 +560,7 @@ void TestServiceRequest::clientOfASharedNetworkDestroyed()
     // The network goes on serving other clients.
     server.on("otra.php", Behaviour::reply("1"));
     ServiceClient other(&network, server.baseUrl(), 10s);
-    other.request("otra.php", {}, {}, &recorder.context, recorder.callback());
+    other.request("otra.php", {}, &recorder.context, recorder.callback());
     QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 1, 10000);
     QCOMPARE(recorder.replies.at(0).text, QStringLiteral("1"));
 }

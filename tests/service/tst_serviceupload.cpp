@@ -10,7 +10,9 @@ using namespace std::chrono_literals;
 
 using vt::FormFields;
 using vt::ServiceClient;
+using vt::Script;
 using vt::ServiceReply;
+using vt::TimeLimit;
 using vt::testing::Behaviour;
 using vt::testing::ScriptedServer;
 
@@ -38,12 +40,7 @@ QByteArray photoBytes()
 }
 
 // The record upload has no time limit.
-ServiceClient::Options noLimit()
-{
-    ServiceClient::Options options;
-    options.timeLimit = false;
-    return options;
-}
+const Script kUpload{"subir_media.php", TimeLimit::None};
 
 } // namespace
 
@@ -92,7 +89,7 @@ void TestServiceUpload::partsOnTheWire()
     ServiceClient client(server_.baseUrl(), 10s);
     Recorder recorder;
     const FormFields parts = recordParts();
-    client.upload("subir_media.php", parts, path, noLimit(), &recorder.context,
+    client.upload(kUpload, parts, path, &recorder.context,
                   recorder.callback());
     QTRY_COMPARE(recorder.replies.size(), 1);
     QCOMPARE(recorder.replies.at(0).status, ServiceReply::Status::Ok);
@@ -178,7 +175,7 @@ void TestServiceUpload::replies()
     server_.on("subir_media.php", behaviour);
     ServiceClient client(server_.baseUrl(), 10s);
     Recorder recorder;
-    client.upload("subir_media.php", recordParts(), path, noLimit(), &recorder.context,
+    client.upload(kUpload, recordParts(), path, &recorder.context,
                   recorder.callback());
     QTRY_COMPARE(recorder.replies.size(), 1);
     const ServiceReply& reply = recorder.replies.at(0);
@@ -202,7 +199,7 @@ void TestServiceUpload::missingFile()
     server_.clearRequests();
     ServiceClient client(server_.baseUrl(), 10s);
     Recorder recorder;
-    client.upload("subir_media.php", recordParts(), path, noLimit(), &recorder.context,
+    client.upload(kUpload, recordParts(), path, &recorder.context,
                   recorder.callback());
     QCOMPARE(recorder.replies.size(), 0); // never called before upload() returns
     QTRY_COMPARE(recorder.replies.size(), 1);
@@ -223,7 +220,7 @@ void TestServiceUpload::contextDestroyedBeforeReply()
     ServiceClient client(server_.baseUrl(), 10s);
     int calls = 0;
     auto context = std::make_unique<QObject>();
-    client.upload("subir_media.php", recordParts(), path, noLimit(), context.get(),
+    client.upload(kUpload, recordParts(), path, context.get(),
                   [&calls](const ServiceReply&) { ++calls; });
     QTest::qWait(30);
     context.reset();
@@ -241,7 +238,7 @@ void TestServiceUpload::sentOnceWhenClosedWithoutAnswer()
     server.on("subir_media.php", Behaviour::hangUp());
     ServiceClient client(server.baseUrl(), 10s);
     Recorder recorder;
-    client.upload("subir_media.php", recordParts(), path, noLimit(), &recorder.context,
+    client.upload(kUpload, recordParts(), path, &recorder.context,
                   recorder.callback());
     QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 1, 10000);
     QCOMPARE(recorder.replies.at(0).status, ServiceReply::Status::Failed);

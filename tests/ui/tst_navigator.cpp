@@ -440,7 +440,7 @@ void TestNavigator::removedScreenIsSparedLateWork()
         network = loader.findChild<QNetworkAccessManager*>();
     } else {
         network = service.network();
-        service.request("late.php", {}, {}, raw, [touch](const vt::ServiceReply&) { touch(); });
+        service.request("late.php", {}, raw, [touch](const vt::ServiceReply&) { touch(); });
     }
 
     QVERIFY(nav()->back());
