@@ -1,9 +1,6 @@
 # Install step after windeployqt: every Qt plugin folder the terminal needs must hold a plugin.
 # A folder that windeployqt left out is copied (release plugins only) from VT_QT_PLUGINS, the
 # plugin folder of the Qt the terminal was built with; a folder still empty fails the install.
-# The camera module (VT_CAMERA_MODULE) and the Qt Multimedia libraries it loads, and the position
-# module (VT_POSITION_MODULE) and Qt Positioning, which the program itself does not link, must be
-# beside the program (in VT_BIN_DIR) too.
 #   platforms     the Windows window system
 #   styles        the native widget look
 #   imageformats  JPEG, GIF, SVG and other images from the network
@@ -42,16 +39,3 @@ if(missing)
                       "${VT_QT_PLUGINS}). Install those Qt modules for MSVC.")
 endif()
 
-set(folder "${vt_root}/${VT_BIN_DIR}")
-foreach(entry IN ITEMS "camera|${VT_CAMERA_MODULE};Qt6Multimedia;Qt6MultimediaWidgets"
-                      "location|${VT_POSITION_MODULE};Qt6Positioning")
-  string(REPLACE "|" ";" entry "${entry}")
-  list(POP_FRONT entry what)
-  foreach(library IN LISTS entry)
-    file(GLOB deployed "${folder}/${library}" "${folder}/${library}.dll" "${folder}/${library}d.dll")
-    if(NOT deployed)
-      message(FATAL_ERROR "${library} is not beside the program in ${folder}: the ${what} would "
-                          "not work.")
-    endif()
-  endforeach()
-endforeach()

@@ -2,7 +2,6 @@
 #include "app/terminal.h"
 #include "buildconfig.h"
 #include "platform/backends.h"
-#include "platform/fontconfiguration.h"
 #include "platform/qtplatform.h"
 #include "platform/translations.h"
 #include "settings/store.h"
@@ -18,16 +17,14 @@
 // setting of the build.
 int main(int argc, char* argv[])
 {
-    // Before anything can draw text: fontconfig's own first read of its configuration also
-    // parses the description of every template not in use.
-    vt::loadSystemFontConfiguration();
     QApplication app(argc, argv);
     qDebug("Velmora Team terminal %s", vt::build::version);
     vt::installQtTranslations();
     vt::checkBackends(vt::defaultBackends());
     vt::style::loadFonts();
 
-    vt::QtPlatform platform;
+    // A demo build answers a fixed position (the setting VT_SIMULATED_POSITION, "lat,lon").
+    vt::QtPlatform platform(QStringLiteral(VT_SIMULATED_POSITION));
     vt::Platform layers = platform.platform();
 #ifdef VT_SIMULATED_CAMERA
     vt::SimulatedCameraLayer simulatedCamera;

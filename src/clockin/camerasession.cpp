@@ -1,5 +1,6 @@
 #include "clockin/camerasession.h"
 
+#include "clockin/log.h"
 #include "clockin/photo.h"
 #include "ui/style.h"
 
@@ -135,7 +136,8 @@ void CameraSession::open(const std::function<void()>& done)
     }
     if (camera_)
         forget(std::move(camera_));
-    camera_ = layer_->createController(description, ResolutionPreset::Low, false);
+    qCDebug(lcClockIn) << "camera opening";
+    camera_ = layer_->createController(description);
     CameraController* camera = camera_.get();
     opening_ = true;
     emit changed();
@@ -145,6 +147,7 @@ void CameraSession::open(const std::function<void()>& done)
             return;
         if (self->camera_.get() == camera)
             self->opening_ = false;
+        qCDebug(lcClockIn) << (ok ? "camera open" : "camera failed");
         if (!ok)
             emit self->failed(QStringLiteral("Error al inicializar la cámara: ") + error);
         else if (self->camera_.get() == camera)

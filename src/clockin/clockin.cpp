@@ -2,9 +2,10 @@
 
 #include "clockin/camerasession.h"
 #include "clockin/locationstep.h"
+#include "clockin/log.h"
 #include "clockin/registration.h"
 
-#include "clockin/avisero.h"
+#include "clockin/noticeboard.h"
 #include "clockin/confirmation.h"
 #include "clockin/photo.h"
 #include "clockin/previewbox.h"
@@ -34,6 +35,8 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
+
+Q_LOGGING_CATEGORY(lcClockIn, "vt.clockin", QtInfoMsg)
 
 namespace vt {
 
@@ -70,6 +73,7 @@ ClockInScreen::~ClockInScreen() = default;
 
 void ClockInScreen::start()
 {
+    qCDebug(lcClockIn) << "start";
     state_.loading = true;
     if (camera_)
         camera_->inicio();
@@ -139,6 +143,10 @@ void ClockInScreen::refresh()
     branchBand_->setVisible(state_.showBranch);
     branchBand_->setText(state_.branchName);
     const bool buttons = (location_ && location_->located()) || !variant_.location;
+    if (buttons && !state_.loading && !buttonsShown_) {
+        buttonsShown_ = true;
+        qCDebug(lcClockIn) << "buttons shown";
+    }
     locatingRow_->parentWidget()->setVisible(!buttons);
     buttonsRow_->parentWidget()->setVisible(buttons);
     if (preview_) {

@@ -70,7 +70,8 @@ public:
     void mostrar_campos();
     void getPermission(std::function<void(bool ok)> done = {});
     void mensaje_final(const QString& text);
-    // The notice of a registration just stored.
+    // The notice of a registration just stored: asks avisero.php (service::avisero) and, when
+    // there is one, opens the notice board (Avisero, clockin/noticeboard.h).
     void avisero(const QString& password, const QString& recordCode);
 
     bool refuseBack() override;
@@ -104,6 +105,7 @@ private:
     QPointer<Registration> registration_; // holds the press guard until it ends or lets go
     QPointer<Registration> latest_;       // the one started last
     std::optional<QString> shownPhoto_; // the photo file the preview box was last given
+    bool buttonsShown_ = false;         // "Entrada" and "Salida" have been shown once
 
     QStackedLayout* views_ = nullptr;
     AppBar* loadingBar_ = nullptr;

@@ -1,5 +1,6 @@
 #include "clockin/locationstep.h"
 
+#include "clockin/log.h"
 #include "platform/geolocation.h"
 #include "platform/shell.h"
 #include "service/request.h"
@@ -112,8 +113,10 @@ void LocationStep::positionRead(bool ok, const Done& done)
 void LocationStep::getCurrentLocation(std::function<void(bool ok)> done)
 {
     QPointer<LocationStep> self(this);
+    qCDebug(lcClockIn) << "position asked";
     platform_.geolocation->currentPosition([self, done](bool ok, Position position,
                                                         const QString& error) {
+        qCDebug(lcClockIn) << "position read";
         if (!self)
             return;
         if (!ok) {

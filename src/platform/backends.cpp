@@ -69,11 +69,8 @@ QStringList mediaBackends()
     return backends;
 }
 
-QString registerCamera(const QStringList& moduleFolders)
+QString registerCamera()
 {
-    QString error;
-    if (findModule(moduleFolders, cameraModule(), &error).isEmpty())
-        return error;
     const QStringList backends = mediaBackends();
     if (backends.isEmpty()) {
         return QStringLiteral("no media back-end plugin in %1")
@@ -149,10 +146,10 @@ void checkBackends(const QList<Backend>& backends)
     }
 }
 
-QList<Backend> defaultBackends(Os os, const QStringList& moduleFolders)
+QList<Backend> defaultBackends(Os os)
 {
     return {
-        {QStringLiteral("camera"), [moduleFolders] { return registerCamera(moduleFolders); }},
+        {QStringLiteral("camera"), registerCamera},
         {QStringLiteral("file-system paths"), registerPaths},
         {QStringLiteral("key-value store"), [os] { return registerKeyValueStore(os); }},
         {QStringLiteral("URL opener"), registerUrlOpener},

@@ -1,6 +1,5 @@
 #pragma once
 #include "platform/os.h"
-#include "platform/qtcamera.h"
 
 #include <QList>
 #include <QString>
@@ -21,12 +20,10 @@ struct Backend {
 // the debug console and the next back-end follows.
 void checkBackends(const QList<Backend>& backends);
 
-// The terminal's back-ends, in their order: camera (the camera module in one of the given folders
-// and a media back-end plugin Qt Multimedia can load, both found from their metadata without
-// loading either or starting the media stack), file-system paths (temporary and support
+// The terminal's back-ends, in their order: camera (a media back-end plugin Qt Multimedia can
+// load, found from its metadata without loading it or starting the media stack), file-system paths (temporary and support
 // directories), key-value store, URL opener. The key-value store must be where the given system
 // keeps it (settingsStoreLocation). Call once the QApplication exists.
-QList<Backend> defaultBackends(Os os = runningOs(),
-                               const QStringList& moduleFolders = defaultModuleFolders());
+QList<Backend> defaultBackends(Os os = runningOs());
 
 } // namespace vt

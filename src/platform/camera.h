@@ -17,8 +17,6 @@ struct CameraDescription {
     Facing facing = Facing::Front;
 };
 
-enum class ResolutionPreset { Low, Medium, High };
-
 // One opened camera. Every asynchronous answer arrives on the UI thread; a controller that is
 // destroyed before answering never calls back.
 class CameraController : public QObject {
@@ -50,9 +48,8 @@ public:
     virtual ~CameraLayer() = default;
     // Fails (ok == false) when the system cannot list its cameras.
     virtual QList<CameraDescription> availableCameras(bool* ok = nullptr) = 0;
-    virtual std::unique_ptr<CameraController> createController(const CameraDescription& camera,
-                                                               ResolutionPreset preset,
-                                                               bool enableAudio) = 0;
+    // A controller for that camera, to take still pictures (no sound).
+    virtual std::unique_ptr<CameraController> createController(const CameraDescription& camera) = 0;
 };
 
 } // namespace vt

@@ -4,14 +4,8 @@
 
 namespace vt {
 
-enum class PermissionStatus {
-    Denied,
-    Granted,
-    Restricted,
-    Limited,
-    PermanentlyDenied,
-    Provisional
-};
+// What the desktop answers: it grants both; a refusal can only come from a test stand-in.
+enum class PermissionStatus { Denied, Granted };
 enum class Permission { Camera, Storage };
 
 // Runtime permissions as far as the desktop offers them. Answers arrive on the UI thread.

@@ -1,37 +1,26 @@
 #pragma once
 #include "platform/camera.h"
-#include "platform/modules.h"
 
-#include <QStringList>
+#include <QCameraDevice>
+#include <QPointer>
+#include <QTimer>
 #include <chrono>
+
+class QVideoWidget;
 
 namespace vt {
 
-namespace cameramodule {
-class Controller;
-class Module;
-} // namespace cameramodule
-
-// The camera module: Qt Multimedia.
-ModuleKind cameraModule();
-
-// The camera layer over Qt Multimedia. Qt Multimedia runs in the camera module, which is loaded
-// with the first listing of the cameras: until a screen asks for one, the terminal holds none of
-// the media libraries. Desktop cameras carry no reliable facing, so every camera is reported as
-// front-facing; its name is the system's description of the device.
+// The camera layer over Qt Multimedia. Desktop cameras carry no reliable facing, so every camera
+// is reported as front-facing; its name is the system's description of the device. Nothing here
+// touches the media stack before a screen first lists the cameras.
 class QtCameraLayer : public CameraLayer {
 public:
     // timeLimit bounds open() and takePicture(): Qt 6.4 may never answer either on a camera
     // that has gone away.
-    explicit QtCameraLayer(QStringList moduleFolders = defaultModuleFolders(),
-                           std::chrono::milliseconds timeLimit = std::chrono::seconds(10));
-    ~QtCameraLayer() override;
+    explicit QtCameraLayer(std::chrono::milliseconds timeLimit = std::chrono::seconds(10));
 
-    // Fails (ok == false) when the camera module cannot be loaded.
     QList<CameraDescription> availableCameras(bool* ok = nullptr) override;
-    std::unique_ptr<CameraController> createController(const CameraDescription& camera,
-                                                       ResolutionPreset preset,
-                                                       bool enableAudio) override;
+    std::unique_ptr<CameraController> createController(const CameraDescription& camera) override;
 
     // The file every picture is written to: "shot.jpg" in the terminal's private temporary folder
     // (privateTempFolder), replaced each time; the photo step removes it once read. Empty when
@@ -39,33 +28,48 @@ public:
     static QString pictureFilePath();
 
 private:
-    // The loaded module; null when it cannot be loaded (said once on the debug console).
-    cameramodule::Module* module();
-
-    ModuleLoader module_;
     std::chrono::milliseconds timeLimit_;
 };
 
-// One camera, run by the module's controller.
+// One camera, at the smallest picture size it offers. The Qt Multimedia objects (camera, image
+// capture, capture session) exist only from open() to release(), so a released controller holds
+// no device and a camera that is not there never gets a pipeline at all.
 class QtCameraController : public CameraController {
     Q_OBJECT
 public:
-    // A null controller stands for a camera the layer cannot run: it fails to open.
-    QtCameraController(const CameraDescription& description,
-                       std::unique_ptr<cameramodule::Controller> controller,
-                       QObject* parent = nullptr);
+    // A null device stands for a camera that is not there: it fails to open.
+    QtCameraController(const CameraDescription& description, const QCameraDevice& device,
+                       std::chrono::milliseconds timeLimit);
     ~QtCameraController() override;
 
     const CameraDescription& description() const override { return description_; }
     void open(OpenDone done) override;
-    bool isInitialized() const override;
+    bool isInitialized() const override { return initialized_; }
     QWidget* createPreview(QWidget* parent) override;
     void takePicture(PictureDone done) override;
     void release(std::function<void()> done) override;
 
 private:
+    struct Capture;
+    void createCapture();
+    void destroyCapture();
+    void finishOpen(bool ok, const QString& error);
+    void finishPicture(bool ok, const QString& pathOrError);
+    void failLater(PictureDone done, const QString& error);
+
     CameraDescription description_;
-    std::unique_ptr<cameramodule::Controller> controller_;
+    QCameraDevice device_;
+    bool initialized_ = false;
+    quint64 generation_ = 0; // bumped by release(): answers of an earlier generation are dropped
+
+    std::unique_ptr<Capture> capture_;
+    QPointer<QVideoWidget> preview_;
+
+    OpenDone pendingOpen_;
+    QTimer openTimer_;
+    PictureDone pendingPicture_;
+    int pendingPictureId_ = -1;
+    QTimer pictureTimer_;
 };
 
 } // namespace vt

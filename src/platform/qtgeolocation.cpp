@@ -1,7 +1,6 @@
 #include "platform/qtgeolocation.h"
 
-#include "buildconfig.h"
-#include "platform/positionmodule.h"
+#include "platform/sourcegeolocation.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -9,27 +8,15 @@
 
 namespace vt {
 
-ModuleKind positionModule()
-{
-    return {build::positionModuleFile, VT_POSITION_MODULE_IID, "position module"};
-}
-
-QtGeolocation::QtGeolocation(QStringList moduleFolders)
-    : QtGeolocation(std::move(moduleFolders), QString::fromUtf8(build::simulatedPosition))
-{
-}
-
-QtGeolocation::QtGeolocation(QStringList moduleFolders, const QString& simulatedPosition)
+QtGeolocation::QtGeolocation(const QString& simulatedPosition)
     : simulated_(simulatedPosition.trimmed())
-    , module_(std::move(moduleFolders), positionModule())
 {
     Position unused;
     if (!simulated_.isEmpty() && !parsePosition(simulated_, &unused))
         qWarning() << "Simulated position is not 'lat,lon':" << simulated_;
 }
 
-// The module's layer goes first (it is declared after the loader), and with it every answer
-// still to come.
+// The system's layer goes with this one, and with it every answer still to come.
 QtGeolocation::~QtGeolocation() = default;
 
 bool QtGeolocation::parsePosition(const QString& text, Position* position)
@@ -51,11 +38,8 @@ bool QtGeolocation::parsePosition(const QString& text, Position* position)
 
 Geolocation* QtGeolocation::system()
 {
-    if (!system_ && simulated_.isEmpty()) {
-        // The loader tries once: a module that cannot be loaded is not looked for again.
-        if (auto* positions = qobject_cast<positionmodule::Module*>(module_.instance()))
-            system_ = positions->createGeolocation();
-    }
+    if (!system_ && simulated_.isEmpty())
+        system_ = std::make_unique<SourceGeolocation>();
     return system_.get();
 }
 
@@ -66,39 +50,28 @@ void QtGeolocation::later(std::function<void()> done)
 
 void QtGeolocation::isServiceEnabled(std::function<void(bool)> done)
 {
-    if (Geolocation* positions = system()) {
-        positions->isServiceEnabled(std::move(done));
-        return;
-    }
-    const bool enabled = !simulated_.isEmpty();
-    later([done = std::move(done), enabled] { done(enabled); });
+    if (Geolocation* positions = system())
+        return positions->isServiceEnabled(std::move(done));
+    later([done = std::move(done)] { done(true); });
 }
 
 void QtGeolocation::checkPermission(std::function<void(LocationPermission)> done)
 {
-    if (Geolocation* positions = system()) {
-        positions->checkPermission(std::move(done));
-        return;
-    }
-    // A simulated position, or no location service at all: nothing refuses.
+    if (Geolocation* positions = system())
+        return positions->checkPermission(std::move(done));
+    // A simulated position: nothing refuses.
     later([done = std::move(done)] { done(LocationPermission::WhileInUse); });
 }
 
 void QtGeolocation::currentPosition(PositionDone done)
 {
-    if (Geolocation* positions = system()) {
-        positions->currentPosition(std::move(done));
-        return;
-    }
-    if (!simulated_.isEmpty()) {
-        Position position;
-        const bool ok = parsePosition(simulated_, &position);
-        const QString error =
-            ok ? QString() : QStringLiteral("Posición simulada no válida: ") + simulated_;
-        later([done = std::move(done), ok, position, error] { done(ok, position, error); });
-        return;
-    }
-    later([done = std::move(done)] { done(false, {}, positionmodule::noServiceText()); });
+    if (Geolocation* positions = system())
+        return positions->currentPosition(std::move(done));
+    Position position;
+    const bool ok = parsePosition(simulated_, &position);
+    const QString error =
+        ok ? QString() : QStringLiteral("Posición simulada no válida: ") + simulated_;
+    later([done = std::move(done), ok, position, error] { done(ok, position, error); });
 }
 
 } // namespace vt

@@ -13,9 +13,9 @@ namespace vt {
 // QApplication, keep it alive as long as any screen uses platform().
 class QtPlatform {
 public:
-    explicit QtPlatform(QStringList moduleFolders = defaultModuleFolders())
-        : camera(moduleFolders)
-        , geolocation(std::move(moduleFolders))
+    // simulatedPosition: see QtGeolocation.
+    explicit QtPlatform(const QString& simulatedPosition = {})
+        : geolocation(simulatedPosition)
     {
     }
     QtPlatform(const QtPlatform&) = delete;

@@ -7,7 +7,7 @@
 // (echo mode and what it draws), and no visible text (labels, buttons, dialogs, the notice board,
 // tool tips, accessible names, window titles) holds either password. The stored settings file is
 // read as bytes at every step as well.
-#include "clockin/avisero.h"
+#include "clockin/noticeboard.h"
 #include "clockin/clockin.h"
 #include "clockin/locationstep.h"
 #include "clockin/camerasession.h"

@@ -1,5 +1,5 @@
-// Start-up: registering the back-ends does not start the media stack, and the sign-in form comes up
-// without Qt Multimedia or Qt Positioning; a failing platform back-end is reported and the
+// Start-up: registering the back-ends does not start the media stack, nor does drawing the sign-in
+// form; a failing platform back-end is reported and the
 // terminal still opens on "/home"; every named route builds a new screen each time it is opened.
 #include "app/terminal.h"
 #include "clockin/camerasession.h"
@@ -49,12 +49,6 @@ bool mediaStackLoaded()
     return text.contains("/multimedia/lib") || text.contains("libgstreamer-1.0");
 }
 
-// True when Qt Multimedia itself is loaded in this process.
-bool qtMultimediaLoaded()
-{
-    return loadedFiles().contains("libQt6Multimedia");
-}
-
 // What the sign-in form looked like the first time it was painted (its login picture box).
 class FirstPaint : public QObject {
 public:
@@ -102,10 +96,9 @@ private slots:
             QSKIP("The media stack was started by an earlier test.");
         captureConsole();
         consoleLines().clear();
-        checkBackends(defaultBackends(runningOs(), moduleFolders()));
+        checkBackends(defaultBackends(runningOs()));
         QCOMPARE(consoleLines().filter(QStringLiteral("back-end")), QStringList());
         QVERIFY(!mediaStackLoaded());
-        QVERIFY(!qtMultimediaLoaded());
 #endif
     }
 
@@ -150,40 +143,29 @@ private slots:
         QVERIFY(!first.scrollBarShown);
     }
 
-    // Started as the program starts it, the terminal shows the sign-in form without Qt Multimedia
-    // (nor the sound server's library it links) and without Qt Positioning: they come with the
-    // camera module, when a screen first lists the cameras, and with the position module, when a
-    // screen first asks for the location. Runs before any other test lists them.
-    void theSignInFormComesUpWithoutQtMultimediaOrQtPositioning()
+    // Started as the program starts it, the terminal draws the sign-in form without starting the
+    // media stack: the back-end plugin and GStreamer come with the first listing of the cameras.
+    // Runs before any other test lists them.
+    void theSignInFormComesUpWithoutTheMediaStack()
     {
 #ifndef Q_OS_LINUX
         QSKIP("Reads the libraries loaded from /proc/self/maps");
 #else
-        QVERIFY(!qtMultimediaLoaded());
-        checkBackends(defaultBackends(runningOs(), moduleFolders()));
-        QtPlatform layers(moduleFolders());
+        QVERIFY(!mediaStackLoaded());
+        checkBackends(defaultBackends(runningOs()));
+        QtPlatform layers;
         TestTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9")), layers.platform());
         terminal.terminal().launch();
         QTRY_VERIFY(terminal.window()->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(terminal.window()));
         QVERIFY(terminal.top<Home>());
-        QVERIFY(!qtMultimediaLoaded());
-        QVERIFY(!loadedFiles().contains("libpulse"));
-        QVERIFY(!loadedFiles().contains("libQt6Positioning"));
+        QVERIFY(!terminal.window()->grab().isNull());
+        QVERIFY(!mediaStackLoaded());
 
         bool ok = false;
         layers.camera.availableCameras(&ok);
         QVERIFY(ok);
-        QVERIFY(qtMultimediaLoaded());
-        QVERIFY(loadedFiles().contains("libpulse"));
-
-        // A layer without a simulated position loads the module at its first question (the
-        // permission check, which asks nothing of the system's position source).
-        QtGeolocation positions(moduleFolders(), QString());
-        std::optional<LocationPermission> permission;
-        positions.checkPermission([&](LocationPermission p) { permission = p; });
-        QVERIFY(loadedFiles().contains("libQt6Positioning"));
-        QTRY_COMPARE(permission, std::optional<LocationPermission>(LocationPermission::WhileInUse));
+        QVERIFY(mediaStackLoaded());
 #endif
     }
 
@@ -237,7 +219,7 @@ private slots:
         captureConsole();
         consoleLines().clear();
         QStringList order;
-        QList<Backend> backends = defaultBackends(runningOs(), moduleFolders());
+        QList<Backend> backends = defaultBackends(runningOs());
         for (Backend& backend : backends) {
             backend.registerIt = [&order, name = backend.name, run = backend.registerIt] {
                 order << name;
@@ -271,7 +253,7 @@ private slots:
     {
         captureConsole();
         consoleLines().clear();
-        QList<Backend> backends = defaultBackends(runningOs(), moduleFolders());
+        QList<Backend> backends = defaultBackends(runningOs());
         QCOMPARE(backends.size(), 4);
         QCOMPARE(backends.first().name, QStringLiteral("camera"));
         backends.first().registerIt = [] { return QStringLiteral("no camera service"); };
@@ -318,14 +300,14 @@ private slots:
     // clock-in screen reads the fixed position, shows the two buttons and says there is no camera.
     void clockInWithTheRealLayersAndNoCamera()
     {
-        QtCameraLayer camera(moduleFolders());
+        QtCameraLayer camera;
         if (!camera.availableCameras().isEmpty())
             QSKIP("This machine has a camera.");
         storeSettings({{"usuario", "empresa-demo"},
                        {"tipo_checador", "1"},
                        {"sucursal", ""},
                        {"nsucursal", "Ninguna"}});
-        QtGeolocation geolocation(moduleFolders(), QStringLiteral("-34.6037,-58.3816"));
+        QtGeolocation geolocation(QStringLiteral("-34.6037,-58.3816"));
         QtPermissionLayer permissions;
         QtShell shell;
         FakeLifecycle lifecycle;

@@ -1,7 +1,7 @@
 #pragma once
 // One clock-in screen in a whole terminal, with fake camera and location layers, for the tests
 // of the clock-in screens.
-#include "clockin/avisero.h"
+#include "clockin/noticeboard.h"
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
 #include "clockin/locationstep.h"

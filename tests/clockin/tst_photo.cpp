@@ -315,8 +315,7 @@ void TstPhoto::fromTheCamera()
     layer.pictureSize = picture;
     layer.pictureFormat = format;
     layer.pictureError = cameraError;
-    auto camera = layer.createController(layer.addCamera(QStringLiteral("Cámara 1")),
-                                         ResolutionPreset::Low, false);
+    auto camera = layer.createController(layer.addCamera(QStringLiteral("Cámara 1")));
     if (open) {
         bool opened = false;
         camera->open([&](bool ok, const QString&) { opened = ok; });
@@ -351,8 +350,7 @@ void TstPhoto::fromTheCamera()
 void TstPhoto::noAnswerOnceTheCameraIsGone()
 {
     FakeCameraLayer layer;
-    auto camera = layer.createController(layer.addCamera(QStringLiteral("Cámara 1")),
-                                         ResolutionPreset::Low, false);
+    auto camera = layer.createController(layer.addCamera(QStringLiteral("Cámara 1")));
     bool opened = false;
     camera->open([&](bool ok, const QString&) { opened = ok; });
     QTRY_VERIFY(opened);

@@ -34,11 +34,9 @@ void TstFakes::cameraLayer()
     QVERIFY(layer.availableCameras(&ok).isEmpty());
     QVERIFY(!ok);
 
-    auto first = layer.createController(front, ResolutionPreset::Low, false);
-    auto second = layer.createController(broken, ResolutionPreset::Medium, true);
+    auto first = layer.createController(front);
+    auto second = layer.createController(broken);
     QCOMPARE(layer.controllersAlive, 2);
-    QCOMPARE(layer.lastPreset, ResolutionPreset::Medium);
-    QVERIFY(layer.lastAudio);
 
     std::optional<bool> firstOpened;
     std::optional<QString> secondError;
@@ -99,7 +97,7 @@ void TstFakes::cameraPictures()
     layer.pictureFormat = format;
     layer.pictureSize = size;
     auto camera =
-        layer.createController(layer.addCamera(QStringLiteral("C")), ResolutionPreset::Low, false);
+        layer.createController(layer.addCamera(QStringLiteral("C")));
     std::optional<QString> notOpen;
     camera->takePicture([&](bool ok, const QString& error) {
         QVERIFY(!ok);
@@ -140,7 +138,7 @@ void TstFakes::locationAndPermissions()
     FakePlatform fake;
     fake.geolocation.manualPositions = true;
     fake.permissions.statuses[Permission::Camera] = PermissionStatus::Denied;
-    fake.permissions.requestAnswers[Permission::Camera] = PermissionStatus::PermanentlyDenied;
+    fake.permissions.requestAnswers[Permission::Camera] = PermissionStatus::Granted;
     fake.shell.failure = QStringLiteral("sin shell");
 
     QStringList answers;
@@ -167,9 +165,9 @@ void TstFakes::locationAndPermissions()
     QVERIFY(answers.size() == 5);
     QTRY_COMPARE(answers.size(), 6);
     QCOMPARE(answers, (QStringList{"service 1", "LocationPermission.whileInUse", "camera 0",
-                                   "asked 4", "shell 0 sin shell", "position 1 10.5"}));
+                                   "asked 1", "shell 0 sin shell", "position 1 10.5"}));
     QCOMPARE(fake.permissions.statuses.value(Permission::Camera),
-             PermissionStatus::PermanentlyDenied);
+             PermissionStatus::Granted);
 
     fake.lifecycle.resume();
     fake.lifecycle.requestExit();

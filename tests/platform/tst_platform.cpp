@@ -4,11 +4,11 @@
 #include "buildconfig.h"
 #include "platform/backends.h"
 #include "platform/os.h"
-#include "platform/positionmodule/sourcegeolocation.h"
 #include "platform/qtcamera.h"
 #include "platform/qtgeolocation.h"
 #include "platform/qtlifecycle.h"
 #include "platform/qtplatform.h"
+#include "platform/sourcegeolocation.h"
 #include "platform/qtshell.h"
 #include "platform/qturlopener.h"
 #include "platform/tempfolder.h"
@@ -57,9 +57,6 @@ private slots:
     void parsePosition();
     void positionFromTheSource();
     void noPositionSource();
-    void positionModuleIsCheckedBeforeItIsLoaded_data();
-    void positionModuleIsCheckedBeforeItIsLoaded();
-    void moduleAnswersGoWithTheLayer();
     void permissionNames_data();
     void permissionNames();
 
@@ -77,8 +74,6 @@ private slots:
     void firstActivationIsNotAReturn();
 
     void cameraLayerWithoutCameras();
-    void cameraModuleIsCheckedBeforeItIsLoaded_data();
-    void cameraModuleIsCheckedBeforeItIsLoaded();
     void pictureFolderIsPrivate();
     void platformPointsAtItsLayers();
 
@@ -156,12 +151,12 @@ void TstPlatform::registrationGoesOnAfterFailures()
 void TstPlatform::defaultBackendsRegisterOnThisMachine()
 {
     QStringList names;
-    for (const Backend& backend : defaultBackends(runningOs(), testing::moduleFolders()))
+    for (const Backend& backend : defaultBackends(runningOs()))
         names.append(backend.name);
     QCOMPARE(names, (QStringList{QStringLiteral("camera"), QStringLiteral("file-system paths"),
                                  QStringLiteral("key-value store"), QStringLiteral("URL opener")}));
     // No warning expected (init() fails on any).
-    checkBackends(defaultBackends(runningOs(), testing::moduleFolders()));
+    checkBackends(defaultBackends(runningOs()));
 }
 
 void TstPlatform::runningOsIsThisSystem()
@@ -225,19 +220,6 @@ void TstPlatform::keyValueStoreOfAnotherSystemIsReported()
 
 namespace {
 
-// A folder without a module of that kind is not taken, for the reason expected, and does not hide
-// the build's module in the next folder.
-void checkFolderWithoutModule(const QString& folder, const ModuleKind& kind,
-                              const QString& expected)
-{
-    QString error;
-    QVERIFY(findModule({folder}, kind, &error).isEmpty());
-    QCOMPARE(error, expected);
-    const QString module = findModule(testing::moduleFolders(), kind);
-    QVERIFY(!module.isEmpty());
-    QCOMPARE(findModule({folder, QFileInfo(module).absolutePath()}, kind), module);
-}
-
 // What a location layer answered to its three questions.
 struct Answers {
     std::optional<bool> enabled;
@@ -267,32 +249,27 @@ void askAll(Geolocation& geolocation, Answers& answers)
 
 // --- geolocation -------------------------------------------------------------------------------
 
-// A simulated position is answered by the layer itself, without the module; a loaded module
-// answers every question (the scripted one with answers the layer never gives by itself).
+// A simulated position is answered by the layer itself, without asking the system.
 void TstPlatform::answersOfTheLayer_data()
 {
-    QTest::addColumn<QString>("moduleFolder"); // empty: none
     QTest::addColumn<QString>("simulated");
     QTest::addColumn<LocationPermission>("permission");
     QTest::addColumn<double>("latitude");
     QTest::addColumn<double>("longitude");
-    QTest::newRow("simulated position") << QString() << QStringLiteral("19.4326,-99.1332")
+    QTest::newRow("simulated position") << QStringLiteral("19.4326,-99.1332")
                                         << LocationPermission::WhileInUse << 19.4326 << -99.1332;
-    QTest::newRow("the module's answers")
-        << QStringLiteral(VT_TEST_SCRIPTED_POSITION_FOLDER) << QString()
-        << LocationPermission::Always << 12.5 << -7.25;
+    QTest::newRow("spaces around") << QStringLiteral(" -34.6037 , -58.3816 ")
+                                   << LocationPermission::WhileInUse << -34.6037 << -58.3816;
 }
 
 void TstPlatform::answersOfTheLayer()
 {
-    QFETCH(QString, moduleFolder);
     QFETCH(QString, simulated);
     QFETCH(LocationPermission, permission);
     QFETCH(double, latitude);
     QFETCH(double, longitude);
     Answers answers;
-    QtGeolocation geolocation(moduleFolder.isEmpty() ? QStringList() : QStringList{moduleFolder},
-                              simulated);
+    QtGeolocation geolocation(simulated);
     askAll(geolocation, answers);
     if (QTest::currentTestFailed())
         return;
@@ -306,7 +283,7 @@ void TstPlatform::answersOfTheLayer()
 void TstPlatform::simulatedPositionThatIsNotOne()
 {
     QTest::ignoreMessage(QtWarningMsg, "Simulated position is not 'lat,lon': \"Ciudad\"");
-    QtGeolocation broken({}, QStringLiteral("Ciudad"));
+    QtGeolocation broken(QStringLiteral("Ciudad"));
     std::optional<QString> failure;
     broken.currentPosition([&](bool ok, Position, const QString& error) {
         QVERIFY(!ok);
@@ -389,7 +366,7 @@ void TstPlatform::positionFromTheSource()
     std::optional<bool> enabled;
     bool late = false;
     {
-        positionmodule::SourceGeolocation geolocation(source);
+        SourceGeolocation geolocation(source);
         geolocation.isServiceEnabled([&](bool on) { enabled = on; });
         QTRY_COMPARE(enabled, std::optional<bool>(true));
 
@@ -457,7 +434,7 @@ void TstPlatform::positionFromTheSource()
 
 void TstPlatform::noPositionSource()
 {
-    positionmodule::SourceGeolocation geolocation(nullptr);
+    SourceGeolocation geolocation(nullptr);
     std::optional<bool> enabled;
     std::optional<QString> failure;
     geolocation.isServiceEnabled([&](bool on) { enabled = on; });
@@ -471,79 +448,11 @@ void TstPlatform::noPositionSource()
     // Nothing arrives once the layer is gone.
     bool called = false;
     {
-        QtGeolocation gone({}, QStringLiteral("1,2"));
+        QtGeolocation gone(QStringLiteral("1,2"));
         gone.currentPosition([&](bool, Position, const QString&) { called = true; });
     }
     QTest::qWait(20);
     QVERIFY(!called);
-}
-
-// Only a file that says it is the position module of this build is loaded, at the first question
-// asked of the layer. Without one the layer answers as a system without a location service, and
-// says why once.
-void TstPlatform::positionModuleIsCheckedBeforeItIsLoaded_data()
-{
-    QTest::addColumn<QString>("copyOf"); // the file in the module's place; empty: none
-    QTest::addColumn<QString>("why");    // what the check says of the file
-    QTest::newRow("no file") << QString() << QStringLiteral(" (missing)");
-    QTest::newRow("the camera module") << findModule(testing::moduleFolders(), cameraModule())
-                                       << QStringLiteral(" (not the position module of version %1)")
-                                              .arg(QLatin1String(build::version));
-}
-
-void TstPlatform::positionModuleIsCheckedBeforeItIsLoaded()
-{
-    QFETCH(QString, copyOf);
-    QFETCH(QString, why);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString modulePath = folder.filePath(QLatin1String(build::positionModuleFile));
-    if (!copyOf.isEmpty())
-        QVERIFY(QFile::copy(copyOf, modulePath));
-
-    const QString expected = QStringLiteral("no position module at ") + modulePath + why;
-    checkFolderWithoutModule(folder.path(), positionModule(), expected);
-    if (QTest::currentTestFailed())
-        return;
-
-    Answers answers;
-    QtGeolocation geolocation({folder.path()}, QString());
-    QTest::ignoreMessage( // once, for the three questions
-        QtWarningMsg,
-        qPrintable(QStringLiteral("The position module cannot be loaded: ") + expected));
-    askAll(geolocation, answers);
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(answers.enabled, std::optional<bool>(false));
-    QCOMPARE(answers.permission, std::optional<LocationPermission>(LocationPermission::WhileInUse));
-    QCOMPARE(answers.located, std::optional<bool>(false));
-    QCOMPARE(answers.error, QStringLiteral("No hay servicio de ubicación."));
-
-    // Gone with answers pending: none of them arrives.
-    bool late = false;
-    {
-        QtGeolocation gone({folder.path()}, QString());
-        QTest::ignoreMessage(
-            QtWarningMsg,
-            qPrintable(QStringLiteral("The position module cannot be loaded: ") + expected));
-        gone.isServiceEnabled([&](bool) { late = true; });
-        gone.currentPosition([&](bool, Position, const QString&) { late = true; });
-    }
-    QTest::qWait(20);
-    QVERIFY(!late);
-}
-
-// A layer that goes before the module has answered takes the answers with it.
-void TstPlatform::moduleAnswersGoWithTheLayer()
-{
-    bool late = false;
-    {
-        QtGeolocation gone({QStringLiteral(VT_TEST_SCRIPTED_POSITION_FOLDER)}, QString());
-        gone.isServiceEnabled([&](bool) { late = true; });
-        gone.currentPosition([&](bool, Position, const QString&) { late = true; });
-    }
-    QTest::qWait(20);
-    QVERIFY(!late);
 }
 
 void TstPlatform::permissionNames_data()
@@ -769,7 +678,7 @@ void TstPlatform::firstActivationIsNotAReturn()
 
 void TstPlatform::cameraLayerWithoutCameras()
 {
-    QtCameraLayer layer(testing::moduleFolders(), std::chrono::milliseconds(200));
+    QtCameraLayer layer(std::chrono::milliseconds(200));
     bool ok = false;
     const QList<CameraDescription> cameras = layer.availableCameras(&ok);
     QVERIFY(ok);
@@ -779,7 +688,7 @@ void TstPlatform::cameraLayerWithoutCameras()
     // A camera that is not (or no longer) there: every operation answers, none crashes.
     const CameraDescription ghost{QStringLiteral("/dev/video99"), QStringLiteral("Fantasma"),
                                   CameraDescription::Facing::Front};
-    auto controller = layer.createController(ghost, ResolutionPreset::Low, false);
+    auto controller = layer.createController(ghost);
     QCOMPARE(controller->description().name, QStringLiteral("Fantasma"));
     QVERIFY(!controller->isInitialized());
 
@@ -827,84 +736,10 @@ void TstPlatform::cameraLayerWithoutCameras()
 
     // Many controllers in a row.
     for (int i = 0; i < 5; ++i) {
-        auto c = layer.createController(ghost, ResolutionPreset::Low, false);
+        auto c = layer.createController(ghost);
         QWidget* preview = c->createPreview(&host);
         Q_UNUSED(preview);
     }
-}
-
-// Only a file that says it is the camera module of this build is loaded. Without one the start-up
-// check reports it, listing the cameras fails and a camera cannot be opened; nothing crashes. A
-// wrong file in the first folder does not hide the module in the next.
-void TstPlatform::cameraModuleIsCheckedBeforeItIsLoaded_data()
-{
-    QTest::addColumn<QByteArray>("content"); // of the file in the module's place; empty: none
-    QTest::addColumn<QString>("copyOf");     // or a copy of that file
-    QTest::addColumn<QString>("why");        // what the check says of the file
-    const QString wrong =
-        QStringLiteral(" (not the camera module of version %1)").arg(QLatin1String(build::version));
-    QTest::newRow("no file") << QByteArray() << QString() << QStringLiteral(" (missing)");
-    QTest::newRow("not a library") << QByteArray("not a shared library") << QString() << wrong;
-    QTest::newRow("another Qt plugin")
-        << QByteArray() << QStringLiteral(VT_TEST_OTHER_PLUGIN) << wrong;
-    QTest::newRow("the module of another version")
-        << QByteArray() << QStringLiteral(VT_TEST_OTHER_VERSION_MODULE) << wrong;
-}
-
-void TstPlatform::cameraModuleIsCheckedBeforeItIsLoaded()
-{
-    QFETCH(QByteArray, content);
-    QFETCH(QString, copyOf);
-    QFETCH(QString, why);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString modulePath = folder.filePath(QLatin1String(build::cameraModuleFile));
-    if (!content.isEmpty()) {
-        QFile file(modulePath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    } else if (!copyOf.isEmpty()) {
-        QVERIFY(QFile::copy(copyOf, modulePath));
-    }
-
-    const QString expected = QStringLiteral("no camera module at ") + modulePath + why;
-    checkFolderWithoutModule(folder.path(), cameraModule(), expected);
-    if (QTest::currentTestFailed())
-        return;
-
-    QList<Backend> cameraOnly = defaultBackends(runningOs(), {folder.path()});
-    cameraOnly.erase(cameraOnly.begin() + 1, cameraOnly.end());
-    QCOMPARE(cameraOnly.first().name, QStringLiteral("camera"));
-    QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable(QStringLiteral("Failed to register camera back-end: %1. The "
-                                                   "application may not work as expected.")
-                                        .arg(expected)));
-    checkBackends(cameraOnly);
-
-    QtCameraLayer layer({folder.path()}, std::chrono::milliseconds(200));
-    QTest::ignoreMessage(
-        QtWarningMsg,
-        qPrintable(QStringLiteral("The camera module cannot be loaded: ") + expected));
-    bool ok = true;
-    QVERIFY(layer.availableCameras(&ok).isEmpty());
-    QVERIFY(!ok);
-    layer.availableCameras(&ok); // said once
-    QVERIFY(!ok);
-
-    const CameraDescription camera{QStringLiteral("/dev/video0"), QStringLiteral("Cámara"),
-                                   CameraDescription::Facing::Front};
-    auto controller = layer.createController(camera, ResolutionPreset::Low, false);
-    std::optional<QString> openError;
-    controller->open([&](bool ok, const QString& error) {
-        QVERIFY(!ok);
-        openError = error;
-    });
-    QTRY_COMPARE(openError,
-                 std::optional<QString>(QStringLiteral("La cámara ya no está disponible.")));
-    QVERIFY(!controller->isInitialized());
-    bool released = false;
-    controller->release([&] { released = true; });
-    QTRY_VERIFY(released);
 }
 
 // The camera's picture goes to the terminal's own folder: a folder of the old fixed name, made
@@ -929,7 +764,7 @@ void TstPlatform::pictureFolderIsPrivate()
 
 void TstPlatform::platformPointsAtItsLayers()
 {
-    QtPlatform qt(testing::moduleFolders());
+    QtPlatform qt;
     const Platform platform = qt.platform();
     QCOMPARE(platform.camera, &qt.camera);
     QCOMPARE(platform.geolocation, &qt.geolocation);

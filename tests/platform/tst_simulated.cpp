@@ -40,7 +40,7 @@ private slots:
         QTemporaryDir folder;
         SimulatedCameraLayer layer(folder.path());
         auto camera =
-            layer.createController(layer.availableCameras().at(0), ResolutionPreset::Low, false);
+            layer.createController(layer.availableCameras().at(0));
         std::optional<bool> opened;
         camera->open([&](bool ok, const QString&) { opened = ok; });
         QTRY_COMPARE(opened, std::optional<bool>(true));

@@ -1,5 +1,5 @@
 // Renders the clock-in screen in its main states to <build>/snapshots/clockin_*.png.
-#include "clockin/avisero.h"
+#include "clockin/noticeboard.h"
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
 #include "clockin/locationstep.h"

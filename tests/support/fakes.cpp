@@ -21,12 +21,9 @@ void append(QStringList* journal, const QString& entry)
 // --- camera ---------------------------------------------------------------------------------
 
 FakeCameraController::FakeCameraController(FakeCameraLayer* layer,
-                                           const CameraDescription& description,
-                                           ResolutionPreset preset, bool enableAudio)
+                                           const CameraDescription& description)
     : layer_(layer)
     , description_(description)
-    , preset_(preset)
-    , audio_(enableAudio)
 {
     if (layer_)
         ++layer_->controllersAlive;
@@ -153,15 +150,11 @@ QList<CameraDescription> FakeCameraLayer::availableCameras(bool* ok)
     return listFails ? QList<CameraDescription>() : cameras;
 }
 
-std::unique_ptr<CameraController> FakeCameraLayer::createController(const CameraDescription& camera,
-                                                                    ResolutionPreset preset,
-                                                                    bool enableAudio)
+std::unique_ptr<CameraController> FakeCameraLayer::createController(const CameraDescription& camera)
 {
     append(journal, QStringLiteral("camera.create(%1)").arg(camera.name));
     ++controllersCreated;
-    lastPreset = preset;
-    lastAudio = enableAudio;
-    auto controller = std::make_unique<FakeCameraController>(this, camera, preset, enableAudio);
+    auto controller = std::make_unique<FakeCameraController>(this, camera);
     lastController = controller.get();
     return controller;
 }

@@ -39,8 +39,7 @@ class FakeCameraLayer;
 class FakeCameraController : public CameraController {
     Q_OBJECT
 public:
-    FakeCameraController(FakeCameraLayer* layer, const CameraDescription& description,
-                         ResolutionPreset preset, bool enableAudio);
+    FakeCameraController(FakeCameraLayer* layer, const CameraDescription& description);
     ~FakeCameraController() override;
 
     const CameraDescription& description() const override { return description_; }
@@ -59,8 +58,6 @@ public:
     // initialized, as the real layer reports it.
     void lose() { initialized_ = false; }
 
-    ResolutionPreset preset() const { return preset_; }
-    bool audioEnabled() const { return audio_; }
     int releaseCount() const { return releaseCount_; }
 
 private:
@@ -68,8 +65,6 @@ private:
 
     QPointer<FakeCameraLayer> layer_;
     CameraDescription description_;
-    ResolutionPreset preset_;
-    bool audio_;
     bool initialized_ = false;
     int releaseCount_ = 0;
     quint64 generation_ = 0;
@@ -87,9 +82,7 @@ public:
                                 const QString& openError = {});
 
     QList<CameraDescription> availableCameras(bool* ok = nullptr) override;
-    std::unique_ptr<CameraController> createController(const CameraDescription& camera,
-                                                       ResolutionPreset preset,
-                                                       bool enableAudio) override;
+    std::unique_ptr<CameraController> createController(const CameraDescription& camera) override;
 
     // The fill colour of the n-th picture (1-based): every shot differs from the one before.
     static QColor shotColour(int shot);
@@ -114,8 +107,6 @@ public:
     int releases = 0;
     int picturesTaken = 0;
     int previewsCreated = 0;
-    ResolutionPreset lastPreset = ResolutionPreset::High;
-    bool lastAudio = true;
     QPointer<QWidget> lastPreview;
     QPointer<FakeCameraController> lastController;
     QStringList openedNames; // camera names in the order open() was called

@@ -13,11 +13,6 @@
 
 namespace vt::testing {
 
-QStringList moduleFolders()
-{
-    return {QStringLiteral(VT_MODULE_FOLDER)};
-}
-
 Timings fastTimings()
 {
     Timings t;

@@ -22,9 +22,6 @@ Timings fastTimings();
 // that never answers).
 Timings timeoutTimings();
 
-// Where this build's modules are (the tests run from folders of their own).
-QStringList moduleFolders();
-
 // The test process's own store: an INI file in a folder named after the test executable in its
 // temporary folder, never the terminal's real per-user store (the registry on Windows). Every terminal,
 // store and check in the tests uses it.

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
 #include <QTemporaryFile>
@@ -14,6 +15,9 @@
 namespace vt {
 
 namespace {
+
+// "first frame drawn", once per preview: what startup-bench waits for.
+Q_LOGGING_CATEGORY(lcSimulatedCamera, "vt.camera", QtInfoMsg)
 
 const QSize kPictureSize(1280, 720);
 
@@ -35,10 +39,15 @@ protected:
     {
         QPainter p(this);
         p.drawImage(rect(), SimulatedCameraLayer::frame(size(), clock_.elapsed()));
+        if (!drawn_) {
+            drawn_ = true;
+            qCDebug(lcSimulatedCamera) << "first frame drawn";
+        }
     }
 
 private:
     QElapsedTimer clock_;
+    bool drawn_ = false;
 };
 
 class SimulatedController : public CameraController {
@@ -129,7 +138,7 @@ QList<CameraDescription> SimulatedCameraLayer::availableCameras(bool* ok)
 }
 
 std::unique_ptr<CameraController>
-SimulatedCameraLayer::createController(const CameraDescription& camera, ResolutionPreset, bool)
+SimulatedCameraLayer::createController(const CameraDescription& camera)
 {
     return std::make_unique<SimulatedController>(camera, folder_);
 }

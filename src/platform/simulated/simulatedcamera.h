@@ -14,9 +14,7 @@ public:
     explicit SimulatedCameraLayer(QString folder = {});
 
     QList<CameraDescription> availableCameras(bool* ok = nullptr) override;
-    std::unique_ptr<CameraController> createController(const CameraDescription& camera,
-                                                       ResolutionPreset preset,
-                                                       bool enableAudio) override;
+    std::unique_ptr<CameraController> createController(const CameraDescription& camera) override;
 
     // The picture the camera shows at a moment (milliseconds since it opened).
     static QImage frame(QSize size, qint64 elapsedMs);

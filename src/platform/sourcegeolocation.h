@@ -7,7 +7,7 @@
 #include <chrono>
 #include <vector>
 
-namespace vt::positionmodule {
+namespace vt {
 
 // The geolocation layer over a Qt Positioning source.
 class SourceGeolocation : public Geolocation {
@@ -40,4 +40,4 @@ private:
     bool accessDenied_ = false;
 };
 
-} // namespace vt::positionmodule
+} // namespace vt

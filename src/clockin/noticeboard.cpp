@@ -1,4 +1,4 @@
-#include "clockin/avisero.h"
+#include "clockin/noticeboard.h"
 
 #include "common/context.h"
 #include "settings/diseno.h"

@@ -10,8 +10,10 @@ namespace vt {
 struct AppContext;
 class AppBar;
 
-// The notice board: a full-screen dialog page with a coloured title line, the notice's HTML and
-// "Cerrar".
+// The notice board (the screen "Avisero"): a full-screen dialog page with a coloured title line,
+// the notice's HTML and "Cerrar". Not to be mixed up with service::avisero, the call of the
+// script avisero.php that asks whether there is a notice, nor with ClockInScreen::avisero, the
+// step that makes that call and opens this board.
 class Avisero : public QWidget {
     Q_OBJECT
 public:

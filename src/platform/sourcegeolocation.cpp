@@ -1,12 +1,16 @@
-#include "platform/positionmodule/sourcegeolocation.h"
-
-#include "platform/positionmodule.h"
+#include "platform/sourcegeolocation.h"
 
 #include <QTimer>
 
-namespace vt::positionmodule {
+namespace vt {
 
 namespace {
+
+// The failure of a position asked for on a system without a location service.
+QString noServiceText()
+{
+    return QStringLiteral("No hay servicio de ubicación.");
+}
 
 QString errorText(QGeoPositionInfoSource::Error error)
 {
@@ -136,4 +140,4 @@ void SourceGeolocation::currentPosition(PositionDone done)
     positions->requestUpdate(0);
 }
 
-} // namespace vt::positionmodule
+} // namespace vt
