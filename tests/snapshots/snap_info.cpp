@@ -47,12 +47,6 @@ template <class Screen> Screen* openOver(TestTerminal& terminal, Screen* screen)
     return screen;
 }
 
-// Lets images, animations and pending layouts settle.
-void settle(int ms = 300)
-{
-    QTest::qWait(ms);
-}
-
 } // namespace
 
 class SnapInfo : public QObject {
@@ -89,7 +83,7 @@ void SnapInfo::calendario()
     QTest::mouseClick(screen->calendar(), Qt::LeftButton, {},
                       screen->calendar()->dayRect(QDate(2024, 3, 20)).center());
     QTest::keyClicks(screen->passwordField(), "123456");
-    settle();
+    QCOMPARE(screen->selectedDate(), QDate(2024, 3, 20));
     saveSnapshot(terminal.window(), "calendario");
 }
 
@@ -116,7 +110,6 @@ void SnapInfo::historial()
     TestTerminal terminal(server_.baseUrl());
     auto* screen = openOver(terminal, new vt::Historial(terminal.context(), "2024-03-07", "1"));
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000);
-    settle();
     saveSnapshot(terminal.window(), QTest::currentDataTag());
 }
 
@@ -150,7 +143,6 @@ void SnapInfo::perfil()
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000);
     if (!screen->hasFailed())
         QTRY_VERIFY(screen->photo()->hasImage());
-    settle();
     saveSnapshot(terminal.window(), QTest::currentDataTag());
 }
 

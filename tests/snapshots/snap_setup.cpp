@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "common/menu.h"
 #include "info/beneficios.h"
+#include "settings/diseno.h"
 #include "setup/home.h"
 #include "setup/sucursales.h"
 #include "support/harness.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+
+#include <algorithm>
 
 using vt::testing::LocalService;
 using vt::testing::saveSnapshot;
@@ -40,12 +43,6 @@ bool waitForReply(TestTerminal& terminal)
     return QTest::qWaitFor([&terminal] { return !terminal.overlay()->isShown(); }, 10000);
 }
 
-// Lets images, animations and pending layouts settle.
-void settle(int ms = 300)
-{
-    QTest::qWait(ms);
-}
-
 } // namespace
 
 class SnapSetup : public QObject {
@@ -67,12 +64,12 @@ void SnapSetup::home()
 {
     TestTerminal terminal(service_.baseUrl());
     terminal.start();
+    // Drawn before the event loop runs again: the indicator at its first step.
     QVERIFY(terminal.top<vt::Home>()->isLoading());
     saveSnapshot(terminal.window(), "home_loading");
 
     vt::Home* home = homeForm(terminal);
     QVERIFY(home);
-    settle();
     type(home->companyField(), service_.demo("company.id"));
     type(home->passwordField(), "Incorrecta");
     saveSnapshot(terminal.window(), "home_form");
@@ -80,7 +77,6 @@ void SnapSetup::home()
     QTest::mouseClick(home->ingresarButton(), Qt::LeftButton);
     QVERIFY(waitForReply(terminal));
     QVERIFY(!terminal.topMessage().isEmpty());
-    settle(100);
     saveSnapshot(terminal.window(), "home_message");
 }
 
@@ -98,7 +94,12 @@ void SnapSetup::sucursales()
     QVERIFY(list);
     QTRY_COMPARE(list->cards().size(), 5);
     QCOMPARE(list->cards().at(2)->text(), QString("Sucursal Peñón"));
-    settle();
+    // Cards added to a shown list appear once the event loop has run.
+    const auto shown = [list] {
+        const QList<QPushButton*> cards = list->cards();
+        return std::all_of(cards.cbegin(), cards.cend(), [](QWidget* c) { return c->isVisible(); });
+    };
+    QTRY_VERIFY(shown());
     saveSnapshot(terminal.window(), "sucursales");
 }
 
@@ -115,20 +116,22 @@ void SnapSetup::beneficiosAndMenu()
     terminal.navigator()->replaceAllNamed("/beneficios");
     auto* screen = terminal.top<vt::Beneficios>();
     QVERIFY(screen);
-    settle();
     saveSnapshot(terminal.window(), "beneficios");
 
+    // The menu draws the screen's design record: the company's colour and its logo, once loaded.
+    QTRY_VERIFY(screen->design()->isLoaded());
     QTest::mouseClick(screen->appBar()->trailingButton(), Qt::LeftButton);
     auto* menu = terminal.top<vt::Menu>();
     QVERIFY(menu);
     QTRY_VERIFY(menu->logo()->hasImage());
-    settle(400);
+    QCOMPARE(menu->logo()->source(), screen->design()->logoSource());
+    // Slid in: its right edge on the window's.
+    QTRY_COMPARE(menu->x() + menu->width(), terminal.window()->width());
     saveSnapshot(terminal.window(), "menu_open");
 
     QTest::mouseClick(menu->entry(vt::Menu::cerrarSesion), Qt::LeftButton);
     QVERIFY(terminal.topDialog());
     type(menu->passwordField(), "clave");
-    settle(100);
     saveSnapshot(terminal.window(), "signout_dialog");
 }
 

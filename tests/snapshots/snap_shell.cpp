@@ -9,7 +9,6 @@
 #include "ui/overlay.h"
 #include "ui/style.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -73,9 +72,9 @@ void SnapShell::cleanup()
 
 void SnapShell::overlay()
 {
+    // Drawn before the event loop runs again: the indicator at its first step.
     const vt::OverlayTicket ticket = window_->overlay()->mostrar_loading();
-    const QString path = vt::testing::saveSnapshot(window_.get(), "shell_overlay");
-    QVERIFY(QFileInfo::exists(path));
+    vt::testing::saveSnapshot(window_.get(), "shell_overlay");
 }
 
 void SnapShell::message_data()
@@ -96,9 +95,8 @@ void SnapShell::message()
     QFETCH(QString, name);
     QFETCH(QString, text);
     vt::showMessage(window_->navigator(), text);
-    QCoreApplication::processEvents();
-    const QString path = vt::testing::saveSnapshot(window_.get(), name);
-    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(window_->navigator()->topKind(), vt::RouteKind::Dialog);
+    vt::testing::saveSnapshot(window_.get(), name);
 }
 
 QTEST_MAIN(SnapShell)
