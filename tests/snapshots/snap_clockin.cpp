@@ -1,4 +1,4 @@
-// Renders the clock-in screen in its main states to <build>/snapshots/clockin_*.png.
+// Pictures of the clock-in screens in their main states, compared with their references.
 #include "clockin/avisero.h"
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
@@ -49,20 +49,20 @@ private slots:
         auto* screen = terminal.top<Completo>();
         QVERIFY(screen);
         // Drawn before the event loop runs again.
-        saveSnapshot(terminal.window(), "clockin_loading");
+        VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_loading");
         QTRY_VERIFY(!screen->state().loading);
         QTRY_COMPARE(fakes.geolocation.pendingPositions(), 1);
-        saveSnapshot(terminal.window(), "clockin_locating");
+        VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_locating");
         fakes.geolocation.answerPositions();
         QTRY_VERIFY(screen->cameraSession()->camera() &&
                     screen->cameraSession()->camera()->isInitialized());
         QTest::keyClicks(screen->passwordField(), "123456");
-        saveSnapshot(terminal.window(), "clockin_ready");
+        VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_ready");
         QTest::mouseClick(screen->entradaButton(), Qt::LeftButton);
         // The question, with the photo taken also in the preview box below.
         QTRY_VERIFY(terminal.topDialog() &&
                     screen->previewBox()->showing() == PreviewBox::Showing::Photo);
-        saveSnapshot(terminal.window(), "clockin_confirmation");
+        VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_confirmation");
         QVERIFY(terminal.clickDialogButton("Aceptar"));
         // The message over the screen ready for the next worker: password emptied, photo
         // dropped, the camera open again (after the position has been read again).
@@ -72,7 +72,7 @@ private slots:
                     screen->previewBox()->showing() == PreviewBox::Showing::Live);
         QCOMPARE(terminal.topMessage(), QString("Tu Entrada se registró correctamente"));
         QVERIFY(screen->passwordField()->text().isEmpty());
-        saveSnapshot(terminal.window(), "clockin_success");
+        VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_success");
 
         QVERIFY(terminal.clickDialogButton("Aceptar"));
         QTest::keyClicks(screen->passwordField(), "123456");
@@ -80,7 +80,7 @@ private slots:
         QTRY_VERIFY(terminal.topDialog());
         QVERIFY(terminal.clickDialogButton("Aceptar"));
         QTRY_VERIFY(terminal.top<Avisero>());
-        saveSnapshot(terminal.window(), "clockin_notice");
+        VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_notice");
     }
 
     // The reduced screens, ready and asking for confirmation.
@@ -124,13 +124,13 @@ private slots:
                     (!screen->location() || screen->location()->located()) &&
                     (!screen->cameraSession() || screen->cameraSession()->ready()));
         QTest::keyClicks(screen->passwordField(), "123456");
-        saveSnapshot(terminal.window(), name + "_ready");
+        VT_VERIFY_SNAPSHOT(terminal.window(), name + "_ready");
         QTest::mouseClick(screen->salidaButton(), Qt::LeftButton);
         // The question, with the photo taken (where there is one) also in the preview box below.
         QTRY_VERIFY(terminal.topDialog() &&
                     (!screen->previewBox() ||
                      screen->previewBox()->showing() == PreviewBox::Showing::Photo));
-        saveSnapshot(terminal.window(), name + "_confirmation");
+        VT_VERIFY_SNAPSHOT(terminal.window(), name + "_confirmation");
         QVERIFY(terminal.clickDialogButton("Cancelar"));
     }
 };

@@ -1,5 +1,6 @@
-// Renders the worker information screens: the calendar with a chosen day, the history (cards, a
-// message, a failure) and the profile (loaded and failed), against a scripted service.
+// Pictures of the worker information screens, compared with their references: the calendar with
+// a chosen day, the history (cards, a message, a failure) and the profile (loaded and failed),
+// against a scripted service.
 #include "info/calendario.h"
 #include "info/historial.h"
 #include "info/monthcalendar.h"
@@ -17,7 +18,6 @@
 #include <QtTest>
 
 using vt::testing::Behaviour;
-using vt::testing::saveSnapshot;
 using vt::testing::ScriptedServer;
 using vt::testing::TestTerminal;
 
@@ -84,7 +84,7 @@ void SnapInfo::calendario()
                       screen->calendar()->dayRect(QDate(2024, 3, 20)).center());
     QTest::keyClicks(screen->passwordField(), "123456");
     QCOMPARE(screen->selectedDate(), QDate(2024, 3, 20));
-    saveSnapshot(terminal.window(), "calendario");
+    VT_VERIFY_SNAPSHOT(terminal.window(), "calendario");
 }
 
 void SnapInfo::historial_data()
@@ -110,7 +110,7 @@ void SnapInfo::historial()
     TestTerminal terminal(server_.baseUrl());
     auto* screen = openOver(terminal, new vt::Historial(terminal.context(), "2024-03-07", "1"));
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000);
-    saveSnapshot(terminal.window(), QTest::currentDataTag());
+    VT_VERIFY_SNAPSHOT(terminal.window(), QTest::currentDataTag());
 }
 
 void SnapInfo::perfil_data()
@@ -143,7 +143,7 @@ void SnapInfo::perfil()
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000);
     if (!screen->hasFailed())
         QTRY_VERIFY(screen->photo()->hasImage());
-    saveSnapshot(terminal.window(), QTest::currentDataTag());
+    VT_VERIFY_SNAPSHOT(terminal.window(), QTest::currentDataTag());
 }
 
 QTEST_MAIN(SnapInfo)

@@ -1,4 +1,5 @@
-// Renders the workstation setup screens: sign-in, branch selection, side menu, benefits.
+// Pictures of the workstation setup screens, compared with their references: sign-in, branch
+// selection, side menu, benefits.
 #include "app/mainwindow.h"
 #include "common/menu.h"
 #include "info/beneficios.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 
 using vt::testing::LocalService;
-using vt::testing::saveSnapshot;
 using vt::testing::TestTerminal;
 
 namespace {
@@ -66,18 +66,18 @@ void SnapSetup::home()
     terminal.start();
     // Drawn before the event loop runs again: the indicator at its first step.
     QVERIFY(terminal.top<vt::Home>()->isLoading());
-    saveSnapshot(terminal.window(), "home_loading");
+    VT_VERIFY_SNAPSHOT(terminal.window(), "home_loading");
 
     vt::Home* home = homeForm(terminal);
     QVERIFY(home);
     type(home->companyField(), service_.demo("company.id"));
     type(home->passwordField(), "Incorrecta");
-    saveSnapshot(terminal.window(), "home_form");
+    VT_VERIFY_SNAPSHOT(terminal.window(), "home_form");
 
     QTest::mouseClick(home->ingresarButton(), Qt::LeftButton);
     QVERIFY(waitForReply(terminal));
     QVERIFY(!terminal.topMessage().isEmpty());
-    saveSnapshot(terminal.window(), "home_message");
+    VT_VERIFY_SNAPSHOT(terminal.window(), "home_message");
 }
 
 void SnapSetup::sucursales()
@@ -100,7 +100,7 @@ void SnapSetup::sucursales()
         return std::all_of(cards.cbegin(), cards.cend(), [](QWidget* c) { return c->isVisible(); });
     };
     QTRY_VERIFY(shown());
-    saveSnapshot(terminal.window(), "sucursales");
+    VT_VERIFY_SNAPSHOT(terminal.window(), "sucursales");
 }
 
 void SnapSetup::beneficiosAndMenu()
@@ -116,7 +116,7 @@ void SnapSetup::beneficiosAndMenu()
     terminal.navigator()->replaceAllNamed("/beneficios");
     auto* screen = terminal.top<vt::Beneficios>();
     QVERIFY(screen);
-    saveSnapshot(terminal.window(), "beneficios");
+    VT_VERIFY_SNAPSHOT(terminal.window(), "beneficios");
 
     // The menu draws the screen's design record: the company's colour and its logo, once loaded.
     QTRY_VERIFY(screen->design()->isLoaded());
@@ -127,12 +127,12 @@ void SnapSetup::beneficiosAndMenu()
     QCOMPARE(menu->logo()->source(), screen->design()->logoSource());
     // Slid in: its right edge on the window's.
     QTRY_COMPARE(menu->x() + menu->width(), terminal.window()->width());
-    saveSnapshot(terminal.window(), "menu_open");
+    VT_VERIFY_SNAPSHOT(terminal.window(), "menu_open");
 
     QTest::mouseClick(menu->entry(vt::Menu::cerrarSesion), Qt::LeftButton);
     QVERIFY(terminal.topDialog());
     type(menu->passwordField(), "clave");
-    saveSnapshot(terminal.window(), "signout_dialog");
+    VT_VERIFY_SNAPSHOT(terminal.window(), "signout_dialog");
 }
 
 QTEST_MAIN(SnapSetup)

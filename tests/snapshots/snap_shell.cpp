@@ -1,4 +1,5 @@
-// Pictures of the shell: the loading overlay and the message dialog over a plain page.
+// Pictures of the shell, compared with their references: the loading overlay and the message
+// dialog over a plain page.
 #include "app/mainwindow.h"
 #include "support/harness.h"
 #include "support/snapshot.h"
@@ -74,7 +75,7 @@ void SnapShell::overlay()
 {
     // Drawn before the event loop runs again: the indicator at its first step.
     const vt::OverlayTicket ticket = window_->overlay()->mostrar_loading();
-    vt::testing::saveSnapshot(window_.get(), "shell_overlay");
+    VT_VERIFY_SNAPSHOT(window_.get(), "shell_overlay");
 }
 
 void SnapShell::message_data()
@@ -96,7 +97,7 @@ void SnapShell::message()
     QFETCH(QString, text);
     vt::showMessage(window_->navigator(), text);
     QCOMPARE(window_->navigator()->topKind(), vt::RouteKind::Dialog);
-    vt::testing::saveSnapshot(window_.get(), name);
+    VT_VERIFY_SNAPSHOT(window_.get(), name);
 }
 
 QTEST_MAIN(SnapShell)
