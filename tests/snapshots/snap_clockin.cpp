@@ -1,8 +1,9 @@
-// Renders the clock-in screen in its main states to <build>/snapshots/clockin_*.png.
+// Pictures of the clock-in screens in their main states, compared with their references.
 #include "clockin/noticeboard.h"
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
 #include "clockin/locationstep.h"
+#include "clockin/previewbox.h"
 #include "support/fakes.h"
 #include "support/harness.h"
 #include "support/scriptedserver.h"
@@ -30,7 +31,9 @@ private slots:
             R"("mensaje":"<p>Recuerda registrar tu <b>Entrada</b> y tu <b>Salida</b>.</p>)"
             R"(<ul><li>Lunes: inventario</li><li>Viernes: junta general</li></ul>"})",
             "application/json");
-        notice.delayMs = 300;
+        // The first registration has no notice, so that its message stays while the camera
+        // comes back; the second one's notice comes at once.
+        server.once("avisero.php", Behaviour::reply(R"({"respuesta":"0"})", "application/json"));
         server.on("avisero.php", notice);
         clearStoredSettings();
         storeSettings({{"usuario", "empresa-demo"},
@@ -45,25 +48,39 @@ private slots:
         terminal.navigator()->replaceAllNamed("/completo");
         auto* screen = terminal.top<Completo>();
         QVERIFY(screen);
-        saveSnapshot(terminal.window(), "clockin_loading");
+        // Drawn before the event loop runs again.
+        VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_loading");
         QTRY_VERIFY(!screen->state().loading);
         QTRY_COMPARE(fakes.geolocation.pendingPositions(), 1);
-        saveSnapshot(terminal.window(), "clockin_locating");
+        VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_locating");
         fakes.geolocation.answerPositions();
         QTRY_VERIFY(screen->cameraSession()->camera() &&
                     screen->cameraSession()->camera()->isInitialized());
         QTest::keyClicks(screen->passwordField(), "123456");
-        saveSnapshot(terminal.window(), "clockin_ready");
+        VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_ready");
+        QTest::mouseClick(screen->entradaButton(), Qt::LeftButton);
+        // The question, with the photo taken also in the preview box below.
+        QTRY_VERIFY(terminal.topDialog() &&
+                    screen->previewBox()->showing() == PreviewBox::Showing::Photo);
+        VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_confirmation");
+        QVERIFY(terminal.clickDialogButton("Aceptar"));
+        // The message over the screen ready for the next worker: password emptied, photo
+        // dropped, the camera open again (after the position has been read again).
+        QTRY_COMPARE(fakes.geolocation.pendingPositions(), 1);
+        fakes.geolocation.answerPositions();
+        QTRY_VERIFY(!screen->registrationUnderWay() && screen->cameraSession()->ready() &&
+                    screen->previewBox()->showing() == PreviewBox::Showing::Live);
+        QCOMPARE(terminal.topMessage(), QString("Tu Entrada se registró correctamente"));
+        QVERIFY(screen->passwordField()->text().isEmpty());
+        VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_success");
+
+        QVERIFY(terminal.clickDialogButton("Aceptar"));
+        QTest::keyClicks(screen->passwordField(), "123456");
         QTest::mouseClick(screen->entradaButton(), Qt::LeftButton);
         QTRY_VERIFY(terminal.topDialog());
-        QTest::qWait(20);
-        saveSnapshot(terminal.window(), "clockin_confirmation");
         QVERIFY(terminal.clickDialogButton("Aceptar"));
-        QTRY_COMPARE(terminal.topMessage(), QString("Tu Entrada se registró correctamente"));
-        saveSnapshot(terminal.window(), "clockin_success");
         QTRY_VERIFY(terminal.top<Avisero>());
-        QTest::qWait(20);
-        saveSnapshot(terminal.window(), "clockin_notice");
+        VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_notice");
     }
 
     // The reduced screens, ready and asking for confirmation.
@@ -107,11 +124,13 @@ private slots:
                     (!screen->location() || screen->location()->located()) &&
                     (!screen->cameraSession() || screen->cameraSession()->ready()));
         QTest::keyClicks(screen->passwordField(), "123456");
-        saveSnapshot(terminal.window(), name + "_ready");
+        VT_VERIFY_SNAPSHOT(terminal.window(), name + "_ready");
         QTest::mouseClick(screen->salidaButton(), Qt::LeftButton);
-        QTRY_VERIFY(terminal.topDialog());
-        QTest::qWait(20);
-        saveSnapshot(terminal.window(), name + "_confirmation");
+        // The question, with the photo taken (where there is one) also in the preview box below.
+        QTRY_VERIFY(terminal.topDialog() &&
+                    (!screen->previewBox() ||
+                     screen->previewBox()->showing() == PreviewBox::Showing::Photo));
+        VT_VERIFY_SNAPSHOT(terminal.window(), name + "_confirmation");
         QVERIFY(terminal.clickDialogButton("Cancelar"));
     }
 };

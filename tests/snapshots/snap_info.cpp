@@ -1,5 +1,6 @@
-// Renders the worker information screens: the calendar with a chosen day, the history (cards, a
-// message, a failure) and the profile (loaded and failed), against a scripted service.
+// Pictures of the worker information screens, compared with their references: the calendar with
+// a chosen day, the history (cards, a message, a failure) and the profile (loaded and failed),
+// against a scripted service.
 #include "info/calendario.h"
 #include "info/historial.h"
 #include "info/monthcalendar.h"
@@ -17,7 +18,6 @@
 #include <QtTest>
 
 using vt::testing::Behaviour;
-using vt::testing::saveSnapshot;
 using vt::testing::ScriptedServer;
 using vt::testing::TestTerminal;
 
@@ -45,12 +45,6 @@ template <class Screen> Screen* openOver(TestTerminal& terminal, Screen* screen)
     terminal.navigator()->replaceAll(new QLabel("below"), "/below");
     terminal.navigator()->push(screen);
     return screen;
-}
-
-// Lets images, animations and pending layouts settle.
-void settle(int ms = 300)
-{
-    QTest::qWait(ms);
 }
 
 } // namespace
@@ -89,8 +83,8 @@ void SnapInfo::calendario()
     QTest::mouseClick(screen->calendar(), Qt::LeftButton, {},
                       screen->calendar()->dayRect(QDate(2024, 3, 20)).center());
     QTest::keyClicks(screen->passwordField(), "123456");
-    settle();
-    saveSnapshot(terminal.window(), "calendario");
+    QCOMPARE(screen->selectedDate(), QDate(2024, 3, 20));
+    VT_VERIFY_SNAPSHOT(terminal.window(), "calendario");
 }
 
 void SnapInfo::historial_data()
@@ -116,8 +110,7 @@ void SnapInfo::historial()
     TestTerminal terminal(server_.baseUrl());
     auto* screen = openOver(terminal, new vt::Historial(terminal.context(), "2024-03-07", "1"));
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000);
-    settle();
-    saveSnapshot(terminal.window(), QTest::currentDataTag());
+    VT_VERIFY_SNAPSHOT(terminal.window(), QTest::currentDataTag());
 }
 
 void SnapInfo::perfil_data()
@@ -150,8 +143,7 @@ void SnapInfo::perfil()
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000);
     if (!screen->hasFailed())
         QTRY_VERIFY(screen->photo()->hasImage());
-    settle();
-    saveSnapshot(terminal.window(), QTest::currentDataTag());
+    VT_VERIFY_SNAPSHOT(terminal.window(), QTest::currentDataTag());
 }
 
 QTEST_MAIN(SnapInfo)

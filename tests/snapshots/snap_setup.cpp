@@ -1,7 +1,9 @@
-// Renders the workstation setup screens: sign-in, branch selection, side menu, benefits.
+// Pictures of the workstation setup screens, compared with their references: sign-in, branch
+// selection, side menu, benefits.
 #include "app/mainwindow.h"
 #include "common/menu.h"
 #include "info/beneficios.h"
+#include "settings/diseno.h"
 #include "setup/home.h"
 #include "setup/sucursales.h"
 #include "support/harness.h"
@@ -15,8 +17,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 using vt::testing::LocalService;
-using vt::testing::saveSnapshot;
 using vt::testing::TestTerminal;
 
 namespace {
@@ -40,12 +43,6 @@ bool waitForReply(TestTerminal& terminal)
     return QTest::qWaitFor([&terminal] { return !terminal.overlay()->isShown(); }, 10000);
 }
 
-// Lets images, animations and pending layouts settle.
-void settle(int ms = 300)
-{
-    QTest::qWait(ms);
-}
-
 } // namespace
 
 class SnapSetup : public QObject {
@@ -67,21 +64,20 @@ void SnapSetup::home()
 {
     TestTerminal terminal(service_.baseUrl());
     terminal.start();
+    // Drawn before the event loop runs again: the indicator at its first step.
     QVERIFY(terminal.top<vt::Home>()->isLoading());
-    saveSnapshot(terminal.window(), "home_loading");
+    VT_VERIFY_SNAPSHOT(terminal.window(), "home_loading");
 
     vt::Home* home = homeForm(terminal);
     QVERIFY(home);
-    settle();
     type(home->companyField(), service_.demo("company.id"));
     type(home->passwordField(), "Incorrecta");
-    saveSnapshot(terminal.window(), "home_form");
+    VT_VERIFY_SNAPSHOT(terminal.window(), "home_form");
 
     QTest::mouseClick(home->ingresarButton(), Qt::LeftButton);
     QVERIFY(waitForReply(terminal));
     QVERIFY(!terminal.topMessage().isEmpty());
-    settle(100);
-    saveSnapshot(terminal.window(), "home_message");
+    VT_VERIFY_SNAPSHOT(terminal.window(), "home_message");
 }
 
 void SnapSetup::sucursales()
@@ -98,8 +94,13 @@ void SnapSetup::sucursales()
     QVERIFY(list);
     QTRY_COMPARE(list->cards().size(), 5);
     QCOMPARE(list->cards().at(2)->text(), QString("Sucursal Peñón"));
-    settle();
-    saveSnapshot(terminal.window(), "sucursales");
+    // Cards added to a shown list appear once the event loop has run.
+    const auto shown = [list] {
+        const QList<QPushButton*> cards = list->cards();
+        return std::all_of(cards.cbegin(), cards.cend(), [](QWidget* c) { return c->isVisible(); });
+    };
+    QTRY_VERIFY(shown());
+    VT_VERIFY_SNAPSHOT(terminal.window(), "sucursales");
 }
 
 void SnapSetup::beneficiosAndMenu()
@@ -115,21 +116,23 @@ void SnapSetup::beneficiosAndMenu()
     terminal.navigator()->replaceAllNamed("/beneficios");
     auto* screen = terminal.top<vt::Beneficios>();
     QVERIFY(screen);
-    settle();
-    saveSnapshot(terminal.window(), "beneficios");
+    VT_VERIFY_SNAPSHOT(terminal.window(), "beneficios");
 
+    // The menu draws the screen's design record: the company's colour and its logo, once loaded.
+    QTRY_VERIFY(screen->design()->isLoaded());
     QTest::mouseClick(screen->appBar()->trailingButton(), Qt::LeftButton);
     auto* menu = terminal.top<vt::Menu>();
     QVERIFY(menu);
     QTRY_VERIFY(menu->logo()->hasImage());
-    settle(400);
-    saveSnapshot(terminal.window(), "menu_open");
+    QCOMPARE(menu->logo()->source(), screen->design()->logoSource());
+    // Slid in: its right edge on the window's.
+    QTRY_COMPARE(menu->x() + menu->width(), terminal.window()->width());
+    VT_VERIFY_SNAPSHOT(terminal.window(), "menu_open");
 
     QTest::mouseClick(menu->entry(vt::Menu::cerrarSesion), Qt::LeftButton);
     QVERIFY(terminal.topDialog());
     type(menu->passwordField(), "clave");
-    settle(100);
-    saveSnapshot(terminal.window(), "signout_dialog");
+    VT_VERIFY_SNAPSHOT(terminal.window(), "signout_dialog");
 }
 
 QTEST_MAIN(SnapSetup)

@@ -1,4 +1,5 @@
-// Pictures of the shell: the loading overlay and the message dialog over a plain page.
+// Pictures of the shell, compared with their references: the loading overlay and the message
+// dialog over a plain page.
 #include "app/mainwindow.h"
 #include "support/harness.h"
 #include "support/snapshot.h"
@@ -9,7 +10,6 @@
 #include "ui/overlay.h"
 #include "ui/style.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -73,9 +73,9 @@ void SnapShell::cleanup()
 
 void SnapShell::overlay()
 {
+    // Drawn before the event loop runs again: the indicator at its first step.
     const vt::OverlayTicket ticket = window_->overlay()->mostrar_loading();
-    const QString path = vt::testing::saveSnapshot(window_.get(), "shell_overlay");
-    QVERIFY(QFileInfo::exists(path));
+    VT_VERIFY_SNAPSHOT(window_.get(), "shell_overlay");
 }
 
 void SnapShell::message_data()
@@ -96,9 +96,8 @@ void SnapShell::message()
     QFETCH(QString, name);
     QFETCH(QString, text);
     vt::showMessage(window_->navigator(), text);
-    QCoreApplication::processEvents();
-    const QString path = vt::testing::saveSnapshot(window_.get(), name);
-    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(window_->navigator()->topKind(), vt::RouteKind::Dialog);
+    VT_VERIFY_SNAPSHOT(window_.get(), name);
 }
 
 QTEST_MAIN(SnapShell)
