@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -97,6 +98,17 @@ double threadCpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// Shows `widget` as a window and lets the platform expose it: until then repaint() draws nothing.
+bool showExposed(QWidget& widget)
+{
+    widget.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return widget.windowHandle() && widget.windowHandle()->isExposed();
+}
+
 vt::ServiceReply okReply(const QByteArray& body)
 {
     vt::ServiceReply reply;
@@ -163,7 +175,8 @@ void BM_ListFirstFrame(benchmark::State& state)
         vt::parseRegistros(okReply(dayReply(int(state.range(0))))).records;
     vt::RecordList list;
     list.resize(950, 650);
-    list.show();
+    if (!showExposed(list))
+        state.SkipWithError("the list was not shown");
     for (auto _ : state) {
         list.setRecords(records);
         list.repaint();
@@ -181,7 +194,8 @@ void BM_ScrollFrame(benchmark::State& state)
     const QList<vt::Registro> records = vt::parseRegistros(okReply(dayReply(5000))).records;
     vt::RecordList list;
     list.resize(950, 650);
-    list.show();
+    if (!showExposed(list))
+        state.SkipWithError("the list was not shown");
     list.setRecords(records);
     list.repaint();
     QScrollBar* bar = list.verticalScrollBar();
