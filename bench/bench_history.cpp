@@ -1,6 +1,7 @@
 // The history of a day with thousands of records: time from the screen's creation to its first
 // frame with cards (request over loopback, parse, layout, paint), its parts, and the time of one
-// scroll frame. Run on one core: taskset -c 1 ./bench_history
+// scroll frame. The list measures every card's height when the records arrive and lays out and
+// draws only the cards in view. Run on one core: taskset -c 1 ./bench_history
 #include "app/mainwindow.h"
 #include "app/terminal.h"
 #include "info/historial.h"
@@ -21,6 +22,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -97,6 +99,18 @@ double threadCpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// Shows `widget` as a window and lets the platform expose it: until then repaint() draws nothing.
+bool showExposed(QWidget& widget)
+{
+    widget.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) &&
+           waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return widget.windowHandle() && widget.windowHandle()->isExposed();
+}
+
 vt::ServiceReply okReply(const QByteArray& body)
 {
     vt::ServiceReply reply;
@@ -128,7 +142,7 @@ void BM_ParseRegistros(benchmark::State& state)
 }
 BENCHMARK(BM_ParseRegistros)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// The whole screen: pushed, request over loopback, reply parsed, cards laid out, first frame
+// The whole screen: pushed, request over loopback, reply parsed, cards measured, first frame
 // painted.
 void BM_HistoryFirstFrame(benchmark::State& state)
 {
@@ -153,9 +167,10 @@ void BM_HistoryFirstFrame(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         window->repaint();
         state.PauseTiming();
-        if (screen->list()->count() != state.range(0) || screen->list()->cards().isEmpty())
+        const qsizetype shown = screen->list()->recordsInView().size();
+        if (screen->list()->count() != state.range(0) || shown == 0)
             state.SkipWithError("the records were not shown");
-        state.counters["cards_built"] = double(screen->list()->cards().size());
+        state.counters["cards_shown"] = double(shown);
         navigator->back();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -164,13 +179,14 @@ void BM_HistoryFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_HistoryFirstFrame)->Arg(5000)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The list alone: records handed over, cards built, first frame painted.
+// The list alone: records handed over, cards measured, first frame painted.
 void BM_ListFirstFrame(benchmark::State& state)
 {
     const QList<vt::Registro> records = dayRecords(int(state.range(0)));
     vt::RecordList list;
     list.resize(950, 650);
-    list.show();
+    if (!showExposed(list))
+        state.SkipWithError("the list was not shown");
     for (auto _ : state) {
         list.setRecords(records);
         list.repaint();
@@ -182,13 +198,14 @@ void BM_ListFirstFrame(benchmark::State& state)
 BENCHMARK(BM_ListFirstFrame)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One frame of scrolling through a long day: move by `step` pixels (60: one wheel notch, 650: a
-// page), build and drop cards, paint. Starts over at the top after the last record.
+// page), lay out the cards coming into view, paint. Starts over at the top after the last record.
 void BM_ScrollFrame(benchmark::State& state)
 {
     const QList<vt::Registro> records = dayRecords(5000);
     vt::RecordList list;
     list.resize(950, 650);
-    list.show();
+    if (!showExposed(list))
+        state.SkipWithError("the list was not shown");
     list.setRecords(records);
     list.repaint();
     QScrollBar* bar = list.verticalScrollBar();
@@ -213,7 +230,7 @@ void BM_ScrollFrame(benchmark::State& state)
     // Wall time includes whatever else the machine runs; CPU time is the frame's own work.
     state.counters["slowest_ms"] = slowest;
     state.counters["slowest_cpu_ms"] = slowestCpu;
-    state.counters["cards_alive"] = double(list.cards().size());
+    state.counters["cards_shown"] = double(list.recordsInView().size());
 }
 BENCHMARK(BM_ScrollFrame)->Arg(60)->Arg(650)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

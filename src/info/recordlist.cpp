@@ -5,10 +5,12 @@
 #include "ui/style.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vt {
 
@@ -17,25 +19,99 @@ namespace {
 constexpr int kPadX = 6;
 constexpr int kPadY = 8;
 
+// The rows of a card and the cells they hold (row 3 is the four header cells, row 4 their
+// values).
+const QList<QList<RecordCard::Cell>>& cardRows()
+{
+    using C = RecordCard;
+    static const QList<QList<C::Cell>> rows = {
+        {C::Nombre},
+        {C::Fecha},
+        {C::RegistroHeader, C::HoraHeader, C::DiferenciaHeader, C::SucursalHeader},
+        {C::RegistroValue, C::HoraValue, C::DiferenciaValue, C::SucursalValue},
+        {C::DireccionHeader},
+        {C::DireccionValue},
+    };
+    return rows;
+}
+
+// Lays out the rows of a card `width` wide into `cells`, each row as high as its highest text
+// (`textHeight(cell, text width)`) and the padding; gives the card's height.
+template <class TextHeight>
+int layOutCells(int width, std::array<QRectF, RecordCard::CellCount>& cells, TextHeight textHeight)
+{
+    qreal y = 0;
+    for (const QList<RecordCard::Cell>& row : cardRows()) {
+        const int columns = int(row.size());
+        qreal rowText = 0;
+        for (int c = 0; c < columns; ++c) {
+            const qreal left = std::round(width * qreal(c) / columns);
+            const qreal right = std::round(width * qreal(c + 1) / columns);
+            const RecordCard::Cell cell = row.at(c);
+            cells[cell] = QRectF(left, y, right - left, 0);
+            rowText = std::max(rowText, textHeight(cell, right - left - 2 * kPadX));
+        }
+        const qreal rowHeight = std::ceil(rowText) + 2 * kPadY;
+        for (const RecordCard::Cell cell : row)
+            cells[cell].setHeight(rowHeight);
+        y += rowHeight;
+    }
+    return int(y) + 1; // the closing border line
+}
+
 } // namespace
 
-RecordCard::RecordCard(const Registro& record, QWidget* parent)
-    : QWidget(parent)
-    , record_(record)
+qreal CardTextHeights::height(const QString& text, int pixelSize, qreal width)
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto it = lines_.find({pixelSize, text});
+    if (it == lines_.end()) {
+        const auto layout = wrappedText(text, style::rmedium(pixelSize), 1e6);
+        const bool single = layout->lineCount() <= 1;
+        it = lines_.insert(
+            {pixelSize, text},
+            {single && layout->lineCount() == 1 ? layout->lineAt(0).naturalTextWidth() : 0,
+             wrappedHeight(*layout), single});
+    }
+    // A pixel to spare: a text that only just fits is laid out at the cell's width.
+    if (it->single && it->width + 1 <= width)
+        return it->height;
+    return wrappedHeight(*wrappedText(text, style::rmedium(pixelSize), width));
+}
+
+RecordCard::RecordCard(const Registro& record, int width)
+    : record_(record)
+    , width_(width)
+{
+    height_ = layOutCells(width, cells_, [this](Cell cell, qreal textWidth) {
+        texts_[cell] = wrappedText(cellText(cell), style::rmedium(cellPixelSize(cell)), textWidth);
+        return wrappedHeight(*texts_[cell]);
+    });
+}
+
+int RecordCard::heightFor(const Registro& record, int width, CardTextHeights& texts)
+{
+    std::array<QRectF, CellCount> cells;
+    return layOutCells(width, cells, [&](Cell cell, qreal textWidth) {
+        return texts.height(cellText(record, cell), cellPixelSize(cell), textWidth);
+    });
+}
+
+int RecordCard::cellPixelSize(Cell cell)
+{
+    return cell == Nombre ? 16 : 14;
 }
 
 RecordCard::~RecordCard() = default;
+RecordCard::RecordCard(RecordCard&&) noexcept = default;
+RecordCard& RecordCard::operator=(RecordCard&&) noexcept = default;
 
-QString RecordCard::cellText(Cell cell) const
+QString RecordCard::cellText(const Registro& record, Cell cell)
 {
     switch (cell) {
     case Nombre:
-        return record_.nombre;
+        return record.nombre;
     case Fecha:
-        return record_.fecha;
+        return record.fecha;
     case RegistroHeader:
         return QStringLiteral("Registro");
     case HoraHeader:
@@ -45,273 +121,307 @@ QString RecordCard::cellText(Cell cell) const
     case SucursalHeader:
         return QStringLiteral("Sucursal");
     case RegistroValue:
-        return record_.registro;
+        return record.registro;
     case HoraValue:
-        return record_.hora;
+        return record.hora;
     case DiferenciaValue:
-        return record_.diferencia;
+        return record.diferencia;
     case SucursalValue:
-        return record_.sucursal;
+        return record.sucursal;
     case DireccionHeader:
         return QStringLiteral("Dirección");
     case DireccionValue:
-        return record_.direccion;
+        return record.direccion;
     case CellCount:
         break;
     }
     return {};
 }
 
-RecordCard::Look RecordCard::cellLook(Cell cell) const
+RecordCard::Look RecordCard::cellLook(const Registro& record, Cell cell)
 {
     switch (cell) {
     case Nombre:
-        return {Qt::white, slate, 16};
+        return {Qt::white, slate, cellPixelSize(cell)};
     case Fecha:
-        return {Qt::white, greyBlue, 14};
+        return {Qt::white, greyBlue, cellPixelSize(cell)};
     case RegistroHeader:
     case HoraHeader:
     case DiferenciaHeader:
     case SucursalHeader:
     case DireccionHeader:
-        return {Qt::black, headerBackground, 14};
+        return {Qt::black, headerBackground, cellPixelSize(cell)};
     case RegistroValue:
-        return {record_.registroColor(), Qt::white, 14};
+        return {record.registroColor(), Qt::white, cellPixelSize(cell)};
     case DiferenciaValue:
-        return {record_.diferenciaColor(), Qt::white, 14};
+        return {record.diferenciaColor(), Qt::white, cellPixelSize(cell)};
     default:
         break;
     }
-    return {Qt::black, Qt::white, 14};
+    return {Qt::black, Qt::white, cellPixelSize(cell)};
 }
 
-void RecordCard::layOut(Layout& layout, int width) const
+void RecordCard::paint(QPainter& p, QPoint topLeft) const
 {
-    layout.width = width;
-    // The rows and the cells they hold (row 3 is the four header cells, row 4 their values).
-    static const QList<QList<Cell>> rows = {
-        {Nombre},
-        {Fecha},
-        {RegistroHeader, HoraHeader, DiferenciaHeader, SucursalHeader},
-        {RegistroValue, HoraValue, DiferenciaValue, SucursalValue},
-        {DireccionHeader},
-        {DireccionValue},
-    };
-    qreal y = 0;
-    for (const QList<Cell>& row : rows) {
-        const int columns = int(row.size());
-        qreal rowText = 0;
-        for (int c = 0; c < columns; ++c) {
-            const qreal left = std::round(width * qreal(c) / columns);
-            const qreal right = std::round(width * qreal(c + 1) / columns);
-            const Cell cell = row.at(c);
-            layout.texts[cell] = wrappedText(
-                cellText(cell), style::rmedium(cellLook(cell).pixelSize), right - left - 2 * kPadX);
-            layout.cells[cell] = QRectF(left, y, right - left, 0);
-            rowText = std::max(rowText, wrappedHeight(*layout.texts[cell]));
-        }
-        const qreal rowHeight = std::ceil(rowText) + 2 * kPadY;
-        for (const Cell cell : row)
-            layout.cells[cell].setHeight(rowHeight);
-        y += rowHeight;
-    }
-    layout.height = int(y) + 1; // the closing border line
-}
-
-int RecordCard::heightForWidth(int width) const
-{
-    if (layout_.width != width)
-        layOut(layout_, width);
-    return layout_.height;
-}
-
-QRect RecordCard::cellRect(Cell cell) const
-{
-    heightForWidth(width());
-    return layout_.cells[cell].toRect();
-}
-
-void RecordCard::resizeEvent(QResizeEvent*)
-{
-    heightForWidth(width());
-}
-
-void RecordCard::paintEvent(QPaintEvent*)
-{
-    heightForWidth(width());
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    const QRect card(topLeft, QSize(width_, height_));
+    p.save();
+    p.setClipRect(card, Qt::IntersectClip);
+    p.translate(topLeft);
+    p.fillRect(QRect(0, 0, width_, height_), Qt::white);
     for (int i = 0; i < CellCount; ++i) {
         const auto cell = Cell(i);
         const Look look = cellLook(cell);
-        const QRectF box = layout_.cells[cell];
+        const QRectF box = cells_[cell];
         p.fillRect(box, look.background);
-        const QTextLayout& text = *layout_.texts[cell];
+        const QTextLayout& text = *texts_[cell];
         const qreal top = box.top() + (box.height() - wrappedHeight(text)) / 2;
         p.setPen(look.text);
         text.draw(&p, QPointF(box.left() + kPadX, top));
     }
     p.setPen(QPen(border, 1));
     p.setBrush(Qt::NoBrush);
-    for (const QRectF& box : layout_.cells)
+    for (const QRectF& box : cells_)
         p.drawRect(box.adjusted(0.5, 0.5, 0.5, 0.5));
-    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    p.drawRect(QRectF(0, 0, width_, height_).adjusted(0.5, 0.5, -0.5, -0.5));
+    p.restore();
+}
+
+void RecordModel::setRecords(QList<Registro> records)
+{
+    beginResetModel();
+    records_ = std::move(records);
+    endResetModel();
+}
+
+const Registro& RecordModel::record(const QModelIndex& index)
+{
+    const auto* model = static_cast<const RecordModel*>(index.model());
+    return model->records_.at(index.row());
+}
+
+int RecordModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(records_.size());
+}
+
+QVariant RecordModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return spokenText(records_.at(index.row()));
+    return {};
+}
+
+Qt::ItemFlags RecordModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
+
+QString RecordModel::spokenText(const Registro& record)
+{
+    using C = RecordCard;
+    QStringList parts;
+    for (const C::Cell cell : {C::Nombre, C::Fecha})
+        if (const QString text = C::cellText(record, cell); !text.isEmpty())
+            parts << text;
+    // Each header with the value under it.
+    const QList<QPair<C::Cell, C::Cell>> pairs = {{C::RegistroHeader, C::RegistroValue},
+                                                  {C::HoraHeader, C::HoraValue},
+                                                  {C::DiferenciaHeader, C::DiferenciaValue},
+                                                  {C::SucursalHeader, C::SucursalValue},
+                                                  {C::DireccionHeader, C::DireccionValue}};
+    for (const auto& [header, value] : pairs)
+        if (const QString text = C::cellText(record, value); !text.isEmpty())
+            parts << C::cellText(record, header) + QStringLiteral(": ") + text;
+    return parts.join(QStringLiteral(", "));
+}
+
+RecordDelegate::RecordDelegate(QListView* view)
+    : QStyledItemDelegate(view)
+    , view_(view)
+{
+}
+
+int RecordDelegate::cardWidth() const
+{
+    return std::max(1, view_->viewport()->width() - 2 * spacing);
+}
+
+namespace {
+
+// A row holds its card with half the spacing above and below it, and the whole spacing at the
+// sides, above the first card and below the last.
+QMargins cardMargins(const QModelIndex& index)
+{
+    const int half = RecordDelegate::spacing / 2;
+    const bool first = index.row() == 0;
+    const bool last = index.row() == index.model()->rowCount() - 1;
+    return {RecordDelegate::spacing, first ? RecordDelegate::spacing : half,
+            RecordDelegate::spacing, last ? RecordDelegate::spacing : half};
+}
+
+} // namespace
+
+QRect RecordDelegate::cardArea(const QRect& row, const QModelIndex& index)
+{
+    return row.marginsRemoved(cardMargins(index));
+}
+
+void RecordDelegate::forget()
+{
+    width_ = -1;
+    heights_.clear();
+    cards_.clear();
+    texts_.clear();
+}
+
+void RecordDelegate::keepWidth() const
+{
+    const int width = cardWidth();
+    if (width == width_)
+        return;
+    width_ = width;
+    heights_.clear();
+    cards_.clear();
+}
+
+const RecordCard& RecordDelegate::card(const QModelIndex& index) const
+{
+    keepWidth();
+    const int row = index.row();
+    if (RecordCard* kept = cards_.object(row))
+        return *kept;
+    auto* card = new RecordCard(RecordModel::record(index), width_);
+    cards_.insert(row, card);
+    return *card;
+}
+
+QSize RecordDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    keepWidth();
+    const size_t row = size_t(index.row());
+    if (heights_.size() <= row)
+        heights_.resize(size_t(index.model()->rowCount()), -1);
+    int& height = heights_[row];
+    if (height < 0)
+        height = RecordCard::heightFor(RecordModel::record(index), width_, texts_);
+    const QMargins margins = cardMargins(index);
+    // The view makes every row as wide as itself.
+    return {1, margins.top() + height + margins.bottom()};
+}
+
+void RecordDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const
+{
+    const RecordCard& drawn = card(index);
+    const QRect area = cardArea(option.rect, index);
+    drawn.paint(*painter, area.topLeft());
+    // The card the arrow keys have moved to, while the focus came from the keyboard.
+    if ((option.state & QStyle::State_HasFocus) &&
+        (option.state & QStyle::State_KeyboardFocusChange)) {
+        painter->save();
+        painter->setPen(QPen(style::darkBlueText, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(area).adjusted(-4, -4, 4, 4));
+        painter->restore();
+    }
 }
 
 RecordList::RecordList(QWidget* parent)
-    : QAbstractScrollArea(parent)
+    : QListView(parent)
+    , model_(new RecordModel(this))
+    , delegate_(new RecordDelegate(this))
 {
     setFrameShape(QFrame::NoFrame);
-    // A Tab stop: the arrow and page keys scroll the records.
+    // A Tab stop: the arrow and page keys move from card to card.
     setAccessibleName(access::records);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(20);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A card tapped half out of view stays where it is.
+    setAutoScroll(false);
     viewport()->setBackgroundRole(QPalette::Window);
     style::fillBackground(viewport(), Qt::white);
+    setItemDelegate(delegate_);
+    setModel(model_);
 }
 
 void RecordList::setRecords(QList<Registro> records)
 {
-    qDeleteAll(cards_);
-    cards_.clear();
-    records_ = std::move(records);
-    heights_.assign(records_.size(), -1);
-    measuredWidth_ = -1;
-    rebuildOffsets();
+    delegate_->forget();
+    model_->setRecords(std::move(records));
+    // Laid out now, as the view would before its next frame: the records are measured once
+    // their list is in place.
+    executeDelayedItemsLayout();
     verticalScrollBar()->setValue(0);
-    updateRange();
-    layoutCards();
 }
 
-int RecordList::heightOf(int index) const
+QRect RecordList::cardRect(int index) const
 {
-    const int measured = heights_[size_t(index)];
-    return measured >= 0 ? measured : estimate_;
+    const QModelIndex row = model_->index(index);
+    return RecordDelegate::cardArea(visualRect(row), row);
 }
 
-void RecordList::rebuildOffsets()
+RecordCard RecordList::card(int index) const
 {
-    const size_t n = records_.size();
-    tops_.resize(n + 1);
-    int y = spacing;
-    for (size_t i = 0; i < n; ++i) {
-        tops_[i] = y;
-        y += heightOf(int(i)) + spacing;
+    return RecordCard(records().at(index), delegate_->cardWidth());
+}
+
+QList<int> RecordList::recordsInView() const
+{
+    QList<int> rows;
+    const QRect view = viewport()->rect();
+    const QModelIndex first = indexAt(QPoint(0, 0));
+    for (int row = first.isValid() ? first.row() : 0; row < count(); ++row) {
+        const QRect card = cardRect(row);
+        if (card.top() > view.bottom())
+            break;
+        if (card.intersects(view))
+            rows << row;
     }
-    tops_[n] = n == 0 ? 0 : y;
-}
-
-int RecordList::recordTop(int index) const
-{
-    return tops_.empty() ? 0 : tops_[size_t(std::clamp(index, 0, count()))];
-}
-
-int RecordList::contentHeight() const
-{
-    return tops_.empty() ? 0 : tops_.back();
-}
-
-void RecordList::updateRange()
-{
-    const int viewHeight = viewport()->height();
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(viewHeight);
-    bar->setRange(0, std::max(0, contentHeight() - viewHeight));
-}
-
-int RecordList::indexAt(int contentY) const
-{
-    if (records_.isEmpty())
-        return -1;
-    // The last record whose top is at or above contentY.
-    const auto end = tops_.begin() + records_.size();
-    const auto it = std::upper_bound(tops_.begin(), end, contentY);
-    return std::clamp(int(it - tops_.begin()) - 1, 0, count() - 1);
+    return rows;
 }
 
 void RecordList::scrollToRecord(int index)
 {
-    if (records_.isEmpty())
+    if (index < 0 || index >= count())
         return;
-    verticalScrollBar()->setValue(recordTop(index) - spacing);
-    layoutCards();
+    // The row begins half a spacing above its card: the card goes a whole spacing from the top.
+    scrollTo(model_->index(index), QAbstractItemView::PositionAtTop);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + cardRect(index).top() - RecordDelegate::spacing);
+}
+
+void RecordList::doItemsLayout()
+{
+    laidOutWidth_ = delegate_->cardWidth();
+    QListView::doItemsLayout();
 }
 
 void RecordList::resizeEvent(QResizeEvent* event)
 {
-    QAbstractScrollArea::resizeEvent(event);
-    updateRange();
-    layoutCards();
+    QListView::resizeEvent(event);
+    // The cards' heights follow their width: a new width lays the list out again.
+    if (delegate_->cardWidth() != laidOutWidth_) {
+        if (state() == QAbstractItemView::NoState)
+            doItemsLayout();
+        else
+            scheduleDelayedItemsLayout();
+    }
 }
 
-void RecordList::scrollContentsBy(int, int)
+void RecordList::keyPressEvent(QKeyEvent* event)
 {
-    layoutCards();
-}
-
-void RecordList::layoutCards()
-{
-    if (laying_)
-        return;
-    laying_ = true;
-    QScrollBar* bar = verticalScrollBar();
-    const int cardWidth = std::max(1, viewport()->width() - 2 * sideMargin);
-    if (cardWidth != measuredWidth_) {
-        measuredWidth_ = cardWidth;
-        std::fill(heights_.begin(), heights_.end(), -1);
-        estimate_ = RecordCard(Registro{}).heightForWidth(cardWidth);
-        rebuildOffsets();
-        updateRange();
-    }
-
-    int first = 0;
-    int last = -1;
-    // Building cards measures them; when a measured height differs from its estimate the
-    // records below move, so the first record in view is kept where it was and the range found
-    // again.
-    for (int round = 0; round < 4 && !records_.isEmpty(); ++round) {
-        const int top = bar->value();
-        const int anchor = indexAt(top);
-        const int anchorShift = top - tops_[size_t(anchor)];
-        first = indexAt(top - cacheExtent);
-        last = indexAt(top + viewport()->height() + cacheExtent);
-        bool changed = false;
-        for (int i = first; i <= last; ++i) {
-            RecordCard* card = cards_.value(i);
-            if (!card) {
-                card = new RecordCard(records_.at(i), viewport());
-                cards_.insert(i, card);
-            }
-            const int height = card->heightForWidth(cardWidth);
-            if (heights_[size_t(i)] != height) {
-                changed = changed || height != heightOf(i);
-                heights_[size_t(i)] = height;
-            }
-        }
-        if (!changed)
-            break;
-        rebuildOffsets();
-        updateRange();
-        bar->setValue(tops_[size_t(anchor)] + anchorShift);
-    }
-
-    for (auto it = cards_.begin(); it != cards_.end();) {
-        if (it.key() < first || it.key() > last) {
-            delete it.value();
-            it = cards_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    const int top = bar->value();
-    for (auto it = cards_.cbegin(); it != cards_.cend(); ++it) {
-        RecordCard* card = it.value();
-        card->setGeometry(sideMargin, tops_[size_t(it.key())] - top, cardWidth,
-                          heights_[size_t(it.key())]);
-        card->show();
-    }
-    laying_ = false;
+    const QPersistentModelIndex before = currentIndex();
+    QListView::keyPressEvent(event);
+    // A tapped card stays where it is (no auto-scroll), but a card reached with the keys comes
+    // into view.
+    if (currentIndex() != before && currentIndex().isValid())
+        scrollTo(currentIndex());
 }
 
 } // namespace vt

@@ -12,6 +12,10 @@ namespace vt {
 // Loads images from packaged files (":/...") and network addresses (http and https), with an
 // in-memory cache of decoded images. Nothing else is loaded: a path or address of a file of this
 // computer gives a null pixmap, as does a failure; the place stays empty, the screen never waits.
+// The cache is the loader's own and keeps every image until clearCache(): QPixmapCache would drop
+// images on its own (its timer trims it every half minute or so even when it is far from full,
+// and it refuses an image larger than its limit, 10 MB by default), and a company logo dropped
+// from it would be fetched again, the bar of the next screen empty until it arrives.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:

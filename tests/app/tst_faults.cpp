@@ -414,8 +414,8 @@ Driver registros()
         if (history->isMessageVisible())
             return history->messageLabel()->text();
         QStringList names;
-        for (RecordCard* card : history->list()->cards())
-            names << card->cellText(RecordCard::Nombre);
+        for (int row : history->list()->recordsInView())
+            names << history->list()->records().at(row).nombre;
         return names.join(QLatin1Char(','));
     };
     d.expect = [](Fault f, Scene&) { return untimedScreenRules(f, kWorkerName); };

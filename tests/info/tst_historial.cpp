@@ -1,5 +1,6 @@
 // The history of a day: the request, the reply kinds and what each shows, failures, the record
-// cards (texts, colours, look), lazily created cards for a long day, late replies.
+// cards (texts, colours, look, what a screen reader reads), keys and scrolling, a long day, late
+// replies.
 #include "infotest.h"
 
 #include "info/historial.h"
@@ -8,6 +9,7 @@
 #include "ui/appbar.h"
 #include "ui/images.h"
 
+#include <QAccessible>
 #include <QNetworkAccessManager>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -33,12 +35,22 @@ Behaviour closes()
     return behaviour;
 }
 
+// The names on the cards in view, top to bottom.
 QStringList cardNames(RecordList* list)
 {
     QStringList names;
-    for (RecordCard* card : list->cards())
-        names << card->cellText(RecordCard::Nombre);
+    for (int row : list->recordsInView())
+        names << list->records().at(row).nombre;
     return names;
+}
+
+// A registros.php reply of `count` records named "Trabajador 0", "Trabajador 1"…
+QByteArray namedRecords(int count)
+{
+    QJsonArray records;
+    for (int i = 0; i < count; ++i)
+        records.append(record(QStringLiteral("Trabajador %1").arg(i)));
+    return json(records);
 }
 
 } // namespace
@@ -56,9 +68,16 @@ private slots:
     void neverAnswered();
     void lateReplyDropped();
     void card();
+    void screenReaderReadsEachCard();
     void cardColours_data();
     void cardColours();
     void longTextsWrap();
+    void cardHeightWithoutLayingOut_data();
+    void cardHeightWithoutLayingOut();
+    void scrollsToTheLastRecord_data();
+    void scrollsToTheLastRecord();
+    void keysMoveFromCardToCard_data();
+    void keysMoveFromCardToCard();
     void longDay();
     void design();
 
@@ -187,9 +206,10 @@ void TestHistorial::card()
     TestTerminal terminal(server_.baseUrl());
     Historial* screen = open(terminal);
     QTRY_VERIFY(!screen->isLoading());
-    RecordCard* card = screen->list()->card(0);
-    QVERIFY(card);
-    QVERIFY(card->isVisible());
+    RecordList* list = screen->list();
+    QTRY_COMPARE(list->recordsInView(), QList<int>{0});
+    const QRect at = list->cardRect(0);
+    const RecordCard card = list->card(0);
 
     using C = RecordCard;
     const QList<QPair<C::Cell, QString>> texts = {{C::Nombre, "Ana & Bea"},
@@ -205,11 +225,11 @@ void TestHistorial::card()
                                                   {C::DireccionHeader, "Dirección"},
                                                   {C::DireccionValue, "Av. Siempre Viva 742"}};
     for (const auto& [cell, text] : texts)
-        QCOMPARE(card->cellText(cell), text);
+        QCOMPARE(card.cellText(cell), text);
 
     // Looks: text colour, background and size of each cell.
-    auto look = [card](C::Cell cell) {
-        const C::Look l = card->cellLook(cell);
+    auto look = [&card](C::Cell cell) {
+        const C::Look l = card.cellLook(cell);
         return std::make_tuple(l.text, l.background, l.pixelSize);
     };
     const QColor slate = QColor::fromRgba(0xFF434C5D);
@@ -227,32 +247,80 @@ void TestHistorial::card()
     for (C::Cell cell : {C::HoraValue, C::SucursalValue, C::DireccionValue})
         QCOMPARE(look(cell), std::make_tuple(black, white, 14));
 
-    // Geometry: five rows, the third of four equal columns (header over value).
-    const QRect nombre = card->cellRect(C::Nombre);
-    QCOMPARE(nombre.width(), card->width());
-    QVERIFY(card->cellRect(C::Fecha).top() >= nombre.bottom());
-    const int quarter = card->width() / 4;
-    for (C::Cell cell : {C::RegistroHeader, C::HoraHeader, C::DiferenciaHeader, C::SucursalHeader})
-        QVERIFY(qAbs(card->cellRect(cell).width() - quarter) <= 1);
-    QCOMPARE(card->cellRect(C::HoraValue).left(), card->cellRect(C::HoraHeader).left());
-    QVERIFY(card->cellRect(C::HoraValue).top() >= card->cellRect(C::HoraHeader).bottom());
-    QVERIFY(card->cellRect(C::DireccionHeader).top() >= card->cellRect(C::SucursalValue).bottom());
-    QVERIFY(card->cellRect(C::DireccionValue).top() >= card->cellRect(C::DireccionHeader).bottom());
-    QCOMPARE(card->cellRect(C::DireccionValue).width(), card->width());
+    // Where it is: 12 pixels from the top and the sides of the list, as drawn.
+    QCOMPARE(at, QRect(12, 12, list->viewport()->width() - 24, card.height()));
+    QCOMPARE(card.width(), at.width());
 
-    // As drawn: borders, backgrounds, the coloured registration text.
-    const QImage image = card->grab().toImage();
-    QCOMPARE(image.pixelColor(0, nombre.center().y()), QColor::fromRgba(0xFFBBBCBE));
-    QCOMPARE(image.pixelColor(4, nombre.center().y()), slate);
-    QCOMPARE(image.pixelColor(4, card->cellRect(C::Fecha).center().y()), greyBlue);
-    QCOMPARE(image.pixelColor(4, card->cellRect(C::HoraHeader).center().y()), header);
-    QCOMPARE(image.pixelColor(4, card->cellRect(C::HoraValue).center().y()), white);
+    // Geometry: five rows, the third of four equal columns (header over value).
+    const QRect nombre = card.cellRect(C::Nombre);
+    QCOMPARE(nombre.width(), card.width());
+    QVERIFY(card.cellRect(C::Fecha).top() >= nombre.bottom());
+    const int quarter = card.width() / 4;
+    for (C::Cell cell : {C::RegistroHeader, C::HoraHeader, C::DiferenciaHeader, C::SucursalHeader})
+        QVERIFY(qAbs(card.cellRect(cell).width() - quarter) <= 1);
+    QCOMPARE(card.cellRect(C::HoraValue).left(), card.cellRect(C::HoraHeader).left());
+    QVERIFY(card.cellRect(C::HoraValue).top() >= card.cellRect(C::HoraHeader).bottom());
+    QVERIFY(card.cellRect(C::DireccionHeader).top() >= card.cellRect(C::SucursalValue).bottom());
+    QVERIFY(card.cellRect(C::DireccionValue).top() >= card.cellRect(C::DireccionHeader).bottom());
+    QCOMPARE(card.cellRect(C::DireccionValue).width(), card.width());
+
+    // As drawn in the list: borders, backgrounds, the coloured registration text, white around.
+    const QImage image = list->viewport()->grab().toImage();
+    auto pixel = [&](int x, int y) { return image.pixelColor(at.topLeft() + QPoint(x, y)); };
+    QCOMPARE(pixel(0, nombre.center().y()), QColor::fromRgba(0xFFBBBCBE));
+    QCOMPARE(pixel(-1, nombre.center().y()), white);
+    QCOMPARE(pixel(4, nombre.center().y()), slate);
+    QCOMPARE(pixel(4, card.cellRect(C::Fecha).center().y()), greyBlue);
+    QCOMPARE(pixel(4, card.cellRect(C::HoraHeader).center().y()), header);
+    QCOMPARE(pixel(4, card.cellRect(C::HoraValue).center().y()), white);
+    QCOMPARE(pixel(card.width() - 1, nombre.center().y()), QColor::fromRgba(0xFFBBBCBE));
+    QCOMPARE(pixel(card.width(), nombre.center().y()), white);
+    QCOMPARE(pixel(4, card.height() - 1), QColor::fromRgba(0xFFBBBCBE));
+    QCOMPARE(pixel(4, card.height()), white);
     bool green = false;
-    const QRect registro = card->cellRect(C::RegistroValue);
+    const QRect registro = card.cellRect(C::RegistroValue);
     for (int y = registro.top(); y <= registro.bottom() && !green; ++y)
         for (int x = registro.left(); x <= registro.right() && !green; ++x)
-            green = image.pixelColor(x, y) == QColor::fromRgba(0xFF00A000);
+            green = pixel(x, y) == QColor::fromRgba(0xFF00A000);
     QVERIFY(green);
+}
+
+void TestHistorial::screenReaderReadsEachCard()
+{
+    server_.on(
+        "registros.php",
+        Behaviour::reply(json(QJsonArray{
+            record("Ana"), record("Bea", {{"registro", "Salida"}, {"direccion", QVariant()}})})));
+    TestTerminal terminal(server_.baseUrl());
+    Historial* screen = open(terminal);
+    QTRY_VERIFY(!screen->isLoading());
+    RecordList* list = screen->list();
+    const QStringList spoken = {
+        "Ana, 2024-03-07, Registro: Entrada, Hora: 08:59:12, Diferencia: -00:00:48, "
+        "Sucursal: Sucursal Centro, Dirección: Av. Siempre Viva 742",
+        // An empty value is left out with its header.
+        "Bea, 2024-03-07, Registro: Salida, Hora: 08:59:12, Diferencia: -00:00:48, "
+        "Sucursal: Sucursal Centro"};
+    QCOMPARE(list->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        QCOMPARE(index.data(Qt::DisplayRole).toString(), spoken.at(row));
+        QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), spoken.at(row));
+    }
+
+    // What the accessibility bridge hands a screen reader: a list named "Registros", one item
+    // per card with its texts.
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(view);
+    QCOMPARE(view->role(), QAccessible::List);
+    QCOMPARE(view->text(QAccessible::Name), QString("Registros"));
+    QStringList items;
+    for (int i = 0; i < view->childCount(); ++i) {
+        QAccessibleInterface* child = view->child(i);
+        if (child && child->role() == QAccessible::ListItem)
+            items << child->text(QAccessible::Name);
+    }
+    QCOMPARE(items, spoken);
 }
 
 void TestHistorial::cardColours_data()
@@ -284,10 +352,10 @@ void TestHistorial::cardColours()
     TestTerminal terminal(server_.baseUrl());
     Historial* screen = open(terminal);
     QTRY_VERIFY(!screen->isLoading());
-    RecordCard* card = screen->list()->card(0);
-    QVERIFY(card);
-    QCOMPARE(card->cellLook(RecordCard::RegistroValue).text, registro);
-    QCOMPARE(card->cellLook(RecordCard::DiferenciaValue).text, diferencia);
+    QCOMPARE(screen->list()->count(), 1);
+    const RecordCard card = screen->list()->card(0);
+    QCOMPARE(card.cellLook(RecordCard::RegistroValue).text, registro);
+    QCOMPARE(card.cellLook(RecordCard::DiferenciaValue).text, diferencia);
 }
 
 void TestHistorial::longTextsWrap()
@@ -302,53 +370,190 @@ void TestHistorial::longTextsWrap()
     Historial* screen = open(terminal);
     QTRY_VERIFY(!screen->isLoading());
     RecordList* list = screen->list();
-    QTRY_COMPARE(list->cards().size(), 3);
-    RecordCard* plain = list->card(0);
-    RecordCard* wrapped = list->card(1);
-    QVERIFY(wrapped->height() > plain->height() + 40);
-    QVERIFY(wrapped->geometry().right() < list->viewport()->width());
-    QVERIFY(wrapped->cellRect(RecordCard::DireccionValue).height() >
-            plain->cellRect(RecordCard::DireccionValue).height() * 2);
-    // The cards follow one another without overlapping.
-    QVERIFY(wrapped->y() > plain->geometry().bottom());
-    QVERIFY(list->card(2)->y() > wrapped->geometry().bottom());
+    QTRY_COMPARE(list->recordsInView(), (QList<int>{0, 1, 2}));
+    const QRect plain = list->cardRect(0);
+    const QRect wrapped = list->cardRect(1);
+    QVERIFY(wrapped.height() > plain.height() + 40);
+    QVERIFY(wrapped.right() < list->viewport()->width());
+    QVERIFY(list->card(1).cellRect(RecordCard::DireccionValue).height() >
+            list->card(0).cellRect(RecordCard::DireccionValue).height() * 2);
+    // The cards follow one another 12 pixels apart, without overlapping.
+    QCOMPARE(wrapped.top(), plain.bottom() + 1 + 12);
+    QCOMPARE(list->cardRect(2).top(), wrapped.bottom() + 1 + 12);
+    QCOMPARE(wrapped.height(), list->card(1).height());
+}
+
+void TestHistorial::cardHeightWithoutLayingOut_data()
+{
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<QString>("sucursal");
+    QTest::addColumn<int>("width");
+    QTest::newRow("short") << "Ana"
+                           << "Centro" << 926;
+    QTest::newRow("empty") << ""
+                           << "" << 926;
+    QTest::newRow("accents") << "Peñón Íñiguez Çà"
+                             << "Sucursal Peñón" << 926;
+    QTest::newRow("narrow") << "Ana Pérez"
+                            << "Sucursal Peñón" << 120;
+    QTest::newRow("wraps at spaces")
+        << QString("Nombre ").repeated(30) << "Sucursal del Norte" << 300;
+    QTest::newRow("one long word") << QString(150, 'W') << QString(40, 'x') << 926;
+    QTest::newRow("other scripts") << "王小明 Ελένη Иван"
+                                   << "分店" << 926;
+    QTest::newRow("emoji") << "Ana 😀"
+                           << "Centro" << 926;
+    QTest::newRow("line break") << "Ana\nPérez" << QString("Sur") + QChar(0x2028) + "Norte" << 926;
+    QTest::newRow("tabs and spaces") << "  Ana\tPérez  "
+                                     << " " << 926;
+    QTest::newRow("one pixel") << "Ana"
+                               << "Centro" << 1;
+}
+
+// The heights the list lays its rows out with, found without laying the cards out, are those of
+// the cards as drawn.
+void TestHistorial::cardHeightWithoutLayingOut()
+{
+    QFETCH(QString, nombre);
+    QFETCH(QString, sucursal);
+    QFETCH(int, width);
+    vt::Registro record;
+    record.nombre = nombre;
+    record.fecha = "2024-03-07";
+    record.colre = "00A000";
+    record.registro = "Entrada";
+    record.hora = "08:59:12";
+    record.coldif = "C00000";
+    record.diferencia = "-00:00:48";
+    record.sucursal = sucursal;
+    record.direccion = nombre + " " + sucursal;
+    vt::CardTextHeights texts;
+    // Twice: measured, then from what was kept.
+    QCOMPARE(RecordCard::heightFor(record, width, texts), RecordCard(record, width).height());
+    QCOMPARE(RecordCard::heightFor(record, width, texts), RecordCard(record, width).height());
+    // Kept texts measured at another width do not count for this one.
+    vt::CardTextHeights wide;
+    RecordCard::heightFor(record, 2000, wide);
+    QCOMPARE(RecordCard::heightFor(record, width, wide), RecordCard(record, width).height());
+}
+
+void TestHistorial::scrollsToTheLastRecord_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("scroll bar to the end") << "bar";
+    QTest::newRow("End key") << "end";
+    QTest::newRow("wheel") << "wheel";
+}
+
+void TestHistorial::scrollsToTheLastRecord()
+{
+    QFETCH(QString, how);
+    server_.on("registros.php", Behaviour::reply(namedRecords(40)));
+    TestTerminal terminal(server_.baseUrl());
+    Historial* screen = open(terminal);
+    QTRY_VERIFY(!screen->isLoading());
+    RecordList* list = screen->list();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->recordsInView().first(), 0);
+    QScrollBar* bar = list->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    if (how == "bar") {
+        bar->setValue(bar->maximum());
+    } else if (how == "end") {
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_End);
+    } else {
+        // One notch: three steps of 20 pixels, as before; then notches to the end.
+        QWheelEvent notch(QPointF(100, 100), list->viewport()->mapToGlobal(QPointF(100, 100)),
+                          QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &notch);
+        QCOMPARE(bar->value(), 60);
+        for (int i = 0; i < 1000 && bar->value() < bar->maximum(); ++i)
+            QApplication::sendEvent(list->viewport(), &notch);
+    }
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(list->recordsInView().last(), 39);
+    // The last card ends 12 pixels above the bottom of the list.
+    QCOMPARE(list->cardRect(39).bottom() + 1 + 12, list->viewport()->height());
+    QVERIFY(!list->recordsInView().contains(0));
+    QTRY_COMPARE(cardNames(list).last(), QString("Trabajador 39"));
+}
+
+void TestHistorial::keysMoveFromCardToCard_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("focus from Tab: the card is framed") << true;
+    QTest::newRow("focus from a tap: nothing framed") << false;
+}
+
+void TestHistorial::keysMoveFromCardToCard()
+{
+    QFETCH(bool, byKeyboard);
+    server_.on("registros.php", Behaviour::reply(namedRecords(40)));
+    TestTerminal terminal(server_.baseUrl());
+    Historial* screen = open(terminal);
+    QVERIFY(QTest::qWaitForWindowActive(terminal.window()));
+    QTRY_VERIFY(!screen->isLoading());
+    RecordList* list = screen->list();
+    QTRY_VERIFY(list->isVisible());
+    if (byKeyboard) {
+        screen->appBar()->leadingButton()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } else {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->cardRect(0).center());
+    }
+    QCOMPARE(QApplication::focusWidget(), list);
+    // The frame: a dark blue line 4 pixels outside the card's left edge.
+    auto framed = [list](int row) {
+        const QRect card = list->cardRect(row);
+        return pixelAt(list->viewport(), QPoint(card.left() - 4, card.center().y())) ==
+               QColor::fromRgba(0xFF02335E);
+    };
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    const int current = list->currentIndex().row();
+    QCOMPARE(current, 2);
+    QCOMPARE(framed(current), byKeyboard);
+    QVERIFY(!framed(current - 1));
+    // Down to a card below the view scrolls it in, whole.
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 7);
+    QVERIFY(list->viewport()->rect().contains(list->cardRect(7)));
+    QVERIFY(list->verticalScrollBar()->value() > 0);
+    QVERIFY(!list->recordsInView().contains(0));
 }
 
 void TestHistorial::longDay()
 {
-    QJsonArray records;
-    for (int i = 0; i < 5000; ++i)
-        records.append(record(QStringLiteral("Trabajador %1").arg(i)));
-    server_.on("registros.php", Behaviour::reply(json(records)));
+    server_.on("registros.php", Behaviour::reply(namedRecords(5000)));
     TestTerminal terminal(server_.baseUrl());
     Historial* screen = open(terminal);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 20000);
     RecordList* list = screen->list();
     QCOMPARE(list->count(), 5000);
-    // Only the cards in view (and a little beyond) exist.
-    QVERIFY2(list->cards().size() <= 12, qPrintable(QString::number(list->cards().size())));
-    QVERIFY(list->card(0));
-    QCOMPARE(list->card(0)->cellText(RecordCard::Nombre), QString("Trabajador 0"));
+    QCOMPARE(list->model()->rowCount(), 5000);
+    QCOMPARE(cardNames(list).first(), QString("Trabajador 0"));
+    QVERIFY(list->recordsInView().size() <= 5);
+    // No widget per record: the cards are drawn by the list.
+    QVERIFY(list->viewport()->findChildren<QWidget*>().isEmpty());
 
-    // To the end: the last record is shown, the first cards are gone.
+    // Through the whole day a page at a time: the cards laid out at any moment stay few.
     QScrollBar* bar = list->verticalScrollBar();
-    for (int i = 0; i < 5 && !list->card(4999); ++i)
-        bar->setValue(bar->maximum());
-    QVERIFY(list->card(4999));
-    QCOMPARE(list->card(4999)->cellText(RecordCard::Nombre), QString("Trabajador 4999"));
-    QVERIFY(list->card(4999)->geometry().bottom() < list->viewport()->height());
-    QVERIFY(!list->card(0));
-    QVERIFY(list->cards().size() <= 12);
+    for (int value = 0; value < bar->maximum(); value += bar->pageStep()) {
+        bar->setValue(value);
+        list->viewport()->repaint();
+    }
+    bar->setValue(bar->maximum());
+    list->viewport()->repaint();
+    QVERIFY(list->cardDelegate()->laidOutCards() <= vt::RecordDelegate::keptCards);
+    QCOMPARE(cardNames(list).last(), QString("Trabajador 4999"));
 
-    // A wheel turn in the middle moves the view down.
+    // A card in the middle brought to the top.
     list->scrollToRecord(2500);
-    QVERIFY(list->card(2500));
-    const int before = list->card(2500)->y();
-    QWheelEvent wheel(QPointF(100, 100), list->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
-                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(list->viewport(), &wheel);
-    QVERIFY(list->card(2500));
-    QVERIFY(list->card(2500)->y() < before);
+    QCOMPARE(list->recordsInView().first(), 2500);
+    QCOMPARE(list->cardRect(2500).top(), 12);
 }
 
 void TestHistorial::design()

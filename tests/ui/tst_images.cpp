@@ -41,6 +41,7 @@ class TestImages : public QObject {
 private slots:
     void packagedImageAtOnce_data();
     void packagedImageAtOnce();
+    void networkImageLoadsOnceThenFromCache_data();
     void networkImageLoadsOnceThenFromCache();
     void failureLeavesPlaceEmpty_data();
     void failureLeavesPlaceEmpty();
@@ -87,11 +88,22 @@ void TestImages::packagedImageAtOnce()
     }
 }
 
+void TestImages::networkImageLoadsOnceThenFromCache_data()
+{
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QSize>("at120"); // shown 120 wide
+    QTest::newRow("a logo") << QSize(240, 80) << QSize(120, 40);
+    // 11.4 MB decoded: more than QPixmapCache would take with its default limit.
+    QTest::newRow("a large photo") << QSize(2000, 1500) << QSize(120, 90);
+}
+
 void TestImages::networkImageLoadsOnceThenFromCache()
 {
+    QFETCH(QSize, image);
+    QFETCH(QSize, at120);
     ScriptedServer server;
     QVERIFY(server.listen());
-    server.on("/imagenes/logo-empresa.png", Behaviour::reply(pngBytes({240, 80}), "image/png"));
+    server.on("/imagenes/logo-empresa.png", Behaviour::reply(pngBytes(image), "image/png"));
     const QString address = server.baseUrl().toString() + "/imagenes/logo-empresa.png";
 
     ImageLoader loader;
@@ -101,18 +113,28 @@ void TestImages::networkImageLoadsOnceThenFromCache()
     QVERIFY(!first.hasImage());
     QVERIFY(changed.wait(5000));
     QVERIFY(first.hasImage());
-    QCOMPARE(first.pixmap().deviceIndependentSize().toSize(), QSize(120, 40));
+    QCOMPARE(first.pixmap().deviceIndependentSize().toSize(), at120);
     QCOMPARE(server.requests().size(), 1);
 
     // Known now: a second view and a direct load get it at once, without another request.
     ImageView second(&loader, 0);
     second.setSource(address);
     QVERIFY(second.hasImage());
-    QCOMPARE(second.pixmap().size(), QSize(240, 80));
+    QCOMPARE(second.pixmap().size(), image);
     int calls = 0;
     loader.load(address, &first, [&calls](const QPixmap& pixmap) { calls += !pixmap.isNull(); });
     QCOMPARE(calls, 1);
     QCOMPARE(server.requests().size(), 1);
+
+    // Until the cache is emptied: then the image is asked for again.
+    loader.clearCache();
+    ImageView third(&loader, 0);
+    QSignalSpy thirdChanged(&third, &ImageView::imageChanged);
+    third.setSource(address);
+    QVERIFY(!third.hasImage());
+    QVERIFY(thirdChanged.wait(5000));
+    QVERIFY(third.hasImage());
+    QCOMPARE(server.requests().size(), 2);
 }
 
 void TestImages::failureLeavesPlaceEmpty_data()
