@@ -309,35 +309,10 @@ QList<Worker> Database::workers(qint64 companyId) const
     return list;
 }
 
-// A refusal costs the same work whether the account exists or not: an unknown company's
-// administrator password is checked against a stand-in hash, and a worker password is checked
-// against as many hashes as the company with the most workers has (its own workers' first,
-// then stand-ins). Only an empty password is refused without any check, whatever the account.
-
-const QString& Database::standInHash() const
-{
-    if (m_standInHash.isEmpty())
-        m_standInHash = passwords::hash(QUuid::createUuid().toString());
-    return m_standInHash;
-}
-
-int Database::mostWorkers() const
-{
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
-    if (q.exec(QStringLiteral("SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM workers "
-                              "GROUP BY company_id)")) &&
-        q.next())
-        return q.value(0).toInt();
-    return 0;
-}
-
 std::optional<Company> Database::checkAdminOf(const std::optional<Company>& company,
                                               const QString& password) const
 {
-    if (password.isEmpty())
-        return std::nullopt;
-    const bool match = passwords::verify(password, company ? company->adminHash : standInHash());
-    if (!company || !match)
+    if (!company || password.isEmpty() || !passwords::verify(password, company->adminHash))
         return std::nullopt;
     return company;
 }
@@ -355,17 +330,13 @@ std::optional<Company> Database::checkAdmin(const QString& usuario, const QStrin
 std::optional<WorkerMatch> Database::checkWorker(const QString& usuario,
                                                  const QString& password) const
 {
-    if (password.isEmpty())
-        return std::nullopt;
     const auto company = companyByUsuario(usuario);
-    const QList<Worker> candidates = company ? workers(company->id) : QList<Worker>{};
-    for (const Worker& worker : candidates) {
+    if (!company || password.isEmpty())
+        return std::nullopt;
+    for (const Worker& worker : workers(company->id)) {
         if (passwords::verify(password, worker.passHash))
             return WorkerMatch{*company, worker};
     }
-    const int most = mostWorkers();
-    for (int i = int(candidates.size()); i < most; ++i)
-        passwords::verify(password, standInHash());
     return std::nullopt;
 }
 

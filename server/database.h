@@ -122,15 +122,12 @@ private:
     bool exec(const QString& sql, const QVariantList& binds = {}) const;
     std::optional<Company> checkAdminOf(const std::optional<Company>& company,
                                         const QString& password) const;
-    const QString& standInHash() const;
-    int mostWorkers() const;
     bool createSchema();
 
     QString m_connectionName;
     QString m_filePath;
     QString m_photosDir;
     mutable QString m_lastError;
-    mutable QString m_standInHash; // checked in place of an account that does not exist
 };
 
 } // namespace vtserver

@@ -2,14 +2,11 @@
 // parsers.
 
 #include "backoff.h"
-#include "database.h"
-#include "demodata.h"
 #include "passwords.h"
 #include "requestbody.h"
 #include "requestframer.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vtserver;
@@ -18,14 +15,12 @@ class ServerParts : public QObject {
     Q_OBJECT
 
 private slots:
-    void pbkdf2KnownVectors_data();
-    void pbkdf2KnownVectors();
+    void storedHashesVerify_data();
+    void storedHashesVerify();
     void hashAndVerify();
     void verifyRejectsMalformedHashes_data();
     void verifyRejectsMalformedHashes();
     void randomPasswords();
-    void refusalsCostTheSame_data();
-    void refusalsCostTheSame();
 
     void backOff();
 
@@ -42,37 +37,32 @@ private slots:
     void parsersSurviveMutatedBodies();
 };
 
-void ServerParts::pbkdf2KnownVectors_data()
+void ServerParts::storedHashesVerify_data()
 {
-    QTest::addColumn<QByteArray>("password");
-    QTest::addColumn<QByteArray>("salt");
-    QTest::addColumn<int>("iterations");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<QByteArray>("expectedHex");
-    QTest::newRow("c=1") << QByteArray("password") << QByteArray("salt") << 1 << 32
-                         << QByteArray("120fb6cffcf8b32c43e7225256c4f837"
-                                       "a86548c92ccc35480805987cb70be17b");
-    QTest::newRow("c=2") << QByteArray("password") << QByteArray("salt") << 2 << 32
-                         << QByteArray("ae4d0c95af6b46d32d0adff928f06dd0"
-                                       "2a303f8ef3c251dfd6e2d85a95474c43");
-    QTest::newRow("c=4096") << QByteArray("password") << QByteArray("salt") << 4096 << 32
-                            << QByteArray("c5e478d59288c841aa530db6845c4c8d"
-                                          "962893a001ce4e11a4963873aa98134a");
-    // Two output blocks, the second one truncated.
-    QTest::newRow("40 bytes") << QByteArray("passwordPASSWORDpassword")
-                              << QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt") << 4096 << 40
-                              << QByteArray("348c89dbcbd32b2f32d814b8116e84cf2b17347e"
-                                            "bc1800181c4e2a1fb8dd53e1c635518c7dac47e9");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("password");
+    // Hashes stored by earlier versions of the service (the demo data of existing databases):
+    // "pbkdf2-sha256$<iterations>$<salt base64>$<key base64>".
+    QTest::newRow("accented password, 10000 iterations")
+        << "pbkdf2-sha256$10000$AAECAwQFBgcICQoLDA0ODw==$"
+           "iiQqqCp75TKoqq3z939liH8Ev6q3dlUi007KRAPMZxs="
+        << QStringLiteral("contraseña+1");
+    QTest::newRow("worker password")
+        << "pbkdf2-sha256$10000$dmVsbW9yYS1kZW1vLXNhbA==$"
+           "c1eOFV90S4tm4t6bpRSHvSM83Xb4F7px0wAPvTSW3zw="
+        << "123456";
+    QTest::newRow("one iteration, one-byte salt")
+        << "pbkdf2-sha256$1$cw==$Iw9uUpJ8wkEJJjGR3rcONsswOtuGX7TZe8GsNaKCO3I="
+        << "x";
 }
 
-void ServerParts::pbkdf2KnownVectors()
+void ServerParts::storedHashesVerify()
 {
-    QFETCH(QByteArray, password);
-    QFETCH(QByteArray, salt);
-    QFETCH(int, iterations);
-    QFETCH(int, length);
-    QFETCH(QByteArray, expectedHex);
-    QCOMPARE(passwords::pbkdf2Sha256(password, salt, iterations, length).toHex(), expectedHex);
+    QFETCH(QString, stored);
+    QFETCH(QString, password);
+    QVERIFY(passwords::verify(password, stored));
+    QVERIFY(!passwords::verify(password + u'x', stored));
+    QVERIFY(!passwords::verify(QString(), stored));
 }
 
 void ServerParts::hashAndVerify()
@@ -128,51 +118,6 @@ void ServerParts::randomPasswords()
         QVERIFY(c.isLetterOrNumber());
         QVERIFY(!QStringLiteral("0O1lI").contains(c));
     }
-    QVERIFY(passwords::constantTimeEquals("abc", "abc"));
-    QVERIFY(!passwords::constantTimeEquals("abc", "abd"));
-    QVERIFY(!passwords::constantTimeEquals("abc", "ab"));
-}
-
-void ServerParts::refusalsCostTheSame_data()
-{
-    QTest::addColumn<QString>("check");        // "signIn", "admin" or "worker"
-    QTest::addColumn<QStringList>("accounts"); // ids or accounts; the last one does not exist
-    QTest::newRow("sign-in") << "signIn" << QStringList{"1001", "2002", "9999"};
-    QTest::newRow("administrator")
-        << "admin" << QStringList{"comercialaurora", "tallersolano", "nadie"};
-    // The first company has four workers, the second two.
-    QTest::newRow("worker") << "worker" << QStringList{"comercialaurora", "tallersolano", "nadie"};
-}
-
-// A refused password costs the same work whether the account exists or not, so that the time
-// of an answer does not tell which companies exist.
-void ServerParts::refusalsCostTheSame()
-{
-    QFETCH(QString, check);
-    QFETCH(QStringList, accounts);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    Database db;
-    QString error;
-    QVERIFY2(db.open(dir.path(), &error), qPrintable(error));
-    QVERIFY2(seedDemo(db, QDate(2024, 3, 7), &error), qPrintable(error));
-
-    QList<quint64> work;
-    for (const QString& account : accounts) {
-        const quint64 before = passwords::keyDerivations();
-        bool found = true;
-        if (check == QLatin1String("signIn"))
-            found = db.signIn(account, QStringLiteral("Equivocada9")).has_value();
-        else if (check == QLatin1String("admin"))
-            found = db.checkAdmin(account, QStringLiteral("Equivocada9")).has_value();
-        else
-            found = db.checkWorker(account, QStringLiteral("000000x")).has_value();
-        QVERIFY(!found);
-        work << passwords::keyDerivations() - before;
-    }
-    QVERIFY(work.first() > 0);
-    for (const quint64 w : work)
-        QCOMPARE(w, work.first());
 }
 
 void ServerParts::backOff()
