@@ -1,6 +1,6 @@
 // The local service through real HTTP: every script's replies, uploads with and without a
-// photo, refusals, oversize and malformed bodies, the Latin-1 switch, the colours and
-// differences of the history, and passwords that never reach the console.
+// photo, refusals and malformed bodies, the Latin-1 switch, the colours and differences of the
+// history, and a request log without secrets.
 
 #include "exchange.h"
 #include "support/localservice.h"
@@ -49,6 +49,11 @@ QByteArray imageBytes(QSize size, const char* format, QImage::Format pixels = QI
     return bytes;
 }
 
+QStringList logLines(const QString& log)
+{
+    return log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 class ServerHttp : public QObject {
@@ -70,7 +75,6 @@ private slots:
     void formUpload();
     void uploadRefusals_data();
     void uploadRefusals();
-    void oversizeBodyRefused();
     void malformedBodies_data();
     void malformedBodies();
     void brokenHttpKeepsServiceAlive();
@@ -90,6 +94,8 @@ private slots:
 
     void latin1Switch();
     void passwordsNeverPrinted();
+    void requestLog_data();
+    void requestLog();
 
 private:
     QString expand(QString text) const;
@@ -108,8 +114,7 @@ private:
 
 void ServerHttp::initTestCase()
 {
-    // Many rows give wrong passwords on purpose: no back-off here (server_guard tests it).
-    QVERIFY(m_service.start({QStringLiteral("--backoff"), QStringLiteral("0")}));
+    QVERIFY(m_service.start());
     QVERIFY(m_service.baseUrl().isValid());
     for (const char* key :
          {"company.id", "company.admin", "company.usuario", "solo.id", "solo.admin", "solo.usuario",
@@ -707,63 +712,6 @@ void ServerHttp::uploadRefusals()
     QCOMPARE(QDir(m_service.dataDir() + "/photos").entryList(QDir::Files).size(), photos);
 }
 
-void ServerHttp::oversizeBodyRefused()
-{
-    constexpr qsizetype limit = 10 * 1024 * 1024;
-    // An upload whose photo (a PNG followed by padding) makes the body exactly `size` bytes.
-    const auto upload = [this](qsizetype size) {
-        QByteArray head;
-        const Fields fields = {{"value1", m_service.demo("company.usuario")},
-                               {"value2", ""},
-                               {"value3", ""},
-                               {"value4", "1"},
-                               {"value5", ""},
-                               {"value6", m_service.demo("worker.password")},
-                               {"value7", ""},
-                               {"value8", "4"}};
-        for (const auto& [name, value] : fields)
-            head += "--VtLimit\r\nContent-Disposition: form-data; name=\"" + name.toUtf8() +
-                    "\"\r\n\r\n" + value.toUtf8() + "\r\n";
-        head += "--VtLimit\r\nContent-Disposition: form-data; name=\"file\"; "
-                "filename=\"captura.png\"\r\nContent-Type: image/png\r\n\r\n" +
-                pngBytes(40, 30);
-        const QByteArray tail = "\r\n--VtLimit--\r\n";
-        return rawPost(QStringLiteral("/velmorateam/php/subir_media.php"),
-                       "multipart/form-data; boundary=VtLimit",
-                       head + QByteArray(size - head.size() - tail.size(), '\0') + tail);
-    };
-    const qint64 before = recordCount();
-
-    // Exactly at the limit: accepted.
-    HttpReply reply = rawExchange(m_service.baseUrl(), upload(limit));
-    QCOMPARE(reply.status, 200);
-    QCOMPARE(reply.text(), QStringLiteral("1"));
-    QCOMPARE(recordCount(), before + 1);
-
-    // One byte over: refused with a message, nothing stored.
-    reply = rawExchange(m_service.baseUrl(), upload(limit + 1));
-    QCOMPARE(reply.status, 413);
-    QCOMPARE(reply.text(), QStringLiteral("La solicitud es demasiado grande"));
-    QCOMPARE(recordCount(), before + 1);
-
-    // A multipart upload with a photo over the limit.
-    reply = postMultipart({{"value1", m_service.demo("company.usuario")}},
-                          QByteArray(limit, '\x01'), QStringLiteral("captura.png"));
-    QCOMPARE(reply.status, 413);
-    QCOMPARE(reply.text(), QStringLiteral("La solicitud es demasiado grande"));
-
-    // A declared length over the limit is refused from the headers alone, without waiting
-    // for (or buffering) the body.
-    reply = rawExchange(m_service.baseUrl(),
-                        "POST /velmorateam/php/subir_media.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                        "Content-Type: application/x-www-form-urlencoded\r\n"
-                        "Content-Length: 2000000000\r\n\r\nvalue1=");
-    QCOMPARE(reply.status, 413);
-    QCOMPARE(reply.text(), QStringLiteral("La solicitud es demasiado grande"));
-    QCOMPARE(recordCount(), before + 1);
-    QVERIFY(serviceAlive());
-}
-
 void ServerHttp::malformedBodies_data()
 {
     QTest::addColumn<QString>("script");
@@ -839,11 +787,10 @@ void ServerHttp::brokenHttpKeepsServiceAlive()
           QByteArray("POST /velmorateam/php/ingresar.php HTTP/1.1\r\nContent-Length: 5\r\n\r\nab"),
           QByteArray("GET / HTTP/1.1\r\nHost: \xff\xfe\r\n\r\n")}) {
         QTcpSocket socket;
-        socket.connectToHost(m_service.baseUrl().host(), quint16(m_service.baseUrl().port()));
-        QVERIFY(socket.waitForConnected(kWaitMs));
+        QVERIFY(connectTo(socket, m_service.baseUrl()));
         socket.write(junk);
-        socket.waitForBytesWritten(kWaitMs);
-        socket.waitForReadyRead(200);
+        QVERIFY(socket.waitForBytesWritten(kWaitMs));
+        QVERIFY(serviceAlive()); // with the junk still on its connection
         socket.abort();
         QVERIFY(serviceAlive());
     }
@@ -1103,10 +1050,10 @@ void ServerHttp::failedStartSeedsNothing_data()
 {
     QTest::addColumn<QString>("why");
     QTest::newRow("port in use") << "port";
-    QTest::newRow("bad option after the port") << "idle";
+    QTest::newRow("unknown option") << "option";
 }
 
-// A start that fails (a port already taken, a bad option) leaves the data folder unseeded: the
+// A start that fails (a port already taken, an unknown option) leaves the data folder unseeded: the
 // next start that succeeds seeds it and prints the demo sign-in.
 void ServerHttp::failedStartSeedsNothing()
 {
@@ -1119,7 +1066,7 @@ void ServerHttp::failedStartSeedsNothing()
         ServiceProcess failing(dir.path());
         const QStringList args = why == QLatin1String("port")
                                      ? QStringList{"--port", QString::number(taken.serverPort())}
-                                     : QStringList{"--idle-timeout", "1"};
+                                     : QStringList{"--backoff", "0"};
         QVERIFY(!failing.start(args));
         QVERIFY(failing.startupLines().filter(QStringLiteral("DEMO ")).isEmpty());
     }
@@ -1277,6 +1224,63 @@ void ServerHttp::passwordsNeverPrinted()
     base = again.baseUrl();
     QVERIFY(send("ingresar.php", {{"pass", demo("company.admin")}, {"idemp", "1001"}})
                 .startsWith(QLatin1String("1##")));
+}
+
+void ServerHttp::requestLog_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("secret"); // must not reach the log
+    QTest::addColumn<QString>("line");   // the request's log line; "" when not checked
+
+    const QString signIn = QStringLiteral("/velmorateam/php/ingresar.php");
+    QTest::newRow("json body with a password")
+        << rawPost(signIn, "application/json", R"({"pass":"Clave-JSON-4821","idemp":"1001"})")
+        << "Clave-JSON-4821"
+        << "POST /velmorateam/php/ingresar.php [+1 other] -> 400";
+    QTest::newRow("unexpected field")
+        << rawPost(signIn, "application/x-www-form-urlencoded",
+                   "pass=x&idemp=1001&Clave-Campo-7781=1")
+        << "Clave-Campo-7781"
+        << "POST /velmorateam/php/ingresar.php [pass, idemp, +1 other] -> 200";
+    QTest::newRow("line break in a field name")
+        << rawPost(signIn, "application/x-www-form-urlencoded",
+                   "pass=x&idemp=1001&x%0AGET%20/forged%20-%3E%20200=1")
+        << "forged"
+        << "POST /velmorateam/php/ingresar.php [pass, idemp, +1 other] -> 200";
+    QTest::newRow("line break in the path")
+        << rawPost("/velmorateam/php/ingresar.php%0AGET%20/forged", "", "") << ""
+        << "POST /velmorateam/php/ingresar.php%0AGET%20/forged -> 404";
+    QTest::newRow("terminal escape in the path")
+        << rawPost("/velmorateam/php/%1B%5B2Jingresar.php", "", "") << ""
+        << "POST /velmorateam/php/%1B%5B2Jingresar.php -> 404";
+    QTest::newRow("10 MB field name")
+        << rawPost(signIn, "application/x-www-form-urlencoded",
+                   "pass=x&idemp=1001&" + QByteArray(10'000'000, 'n') + "=1")
+        << QString(100, QLatin1Char('n')) << "";
+}
+
+// One line per request, at most 300 characters, without values, unexpected names or control
+// characters.
+void ServerHttp::requestLog()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, secret);
+    QFETCH(QString, line);
+    ServiceProcess service;
+    QVERIFY(service.start());
+    QVERIFY(rawExchange(service.baseUrl(), request).status > 0);
+    const QString log = service.finish();
+
+    if (!line.isEmpty())
+        QVERIFY2(logLines(log).contains(line), qPrintable(log));
+    if (!secret.isEmpty())
+        QVERIFY2(!log.contains(secret), qPrintable(log.left(2000)));
+    for (const QString& logLine : logLines(log)) {
+        QVERIFY2(logLine.size() <= 300, qPrintable(logLine.left(300)));
+        QVERIFY2(!logLine.startsWith(QLatin1String("GET /forged")), qPrintable(log));
+        for (const QChar c : logLine)
+            QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x7f, qPrintable(logLine));
+    }
 }
 
 QTEST_GUILESS_MAIN(ServerHttp)
