@@ -2,7 +2,10 @@
 
 #include "passwords.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -194,7 +197,26 @@ bool Database::open(const QString& dataDir, QString* error)
         *error = QStringLiteral("unknown schema version %1 in %2").arg(version).arg(m_filePath);
         return false;
     }
+    removeStrayPhotos();
     return true;
+}
+
+// A photo is written under a temporary name and renamed before its record is committed, so a
+// service that was killed may have left a temporary file, or a photo whose record never made
+// it: anything in the photos folder that no record names goes.
+void Database::removeStrayPhotos()
+{
+    QSet<QString> named;
+    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    if (!q.exec(QStringLiteral("SELECT photo_file FROM records WHERE photo_file IS NOT NULL")))
+        return;
+    while (q.next())
+        named.insert(q.value(0).toString());
+    const QDir photos(m_photosDir);
+    for (const QString& name : photos.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!named.contains(name) && !QFile::remove(photos.filePath(name)))
+            qWarning().noquote() << "cannot remove" << photos.filePath(name);
+    }
 }
 
 bool Database::createSchema()

@@ -84,7 +84,8 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Creates the folder, its photos folder and the schema when missing.
+    // Creates the folder, its photos folder and the schema when missing, and removes the files
+    // of the photos folder that no record names.
     bool open(const QString& dataDir, QString* error);
     QString photosDir() const { return m_photosDir; }
     QString filePath() const { return m_filePath; }
@@ -123,6 +124,7 @@ private:
     std::optional<Company> checkAdminOf(const std::optional<Company>& company,
                                         const QString& password) const;
     bool createSchema();
+    void removeStrayPhotos();
 
     QString m_connectionName;
     QString m_filePath;

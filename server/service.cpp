@@ -2,15 +2,15 @@
 
 #include "images.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSize>
+#include <QtEndian>
 #include <QUuid>
 
 namespace vtserver {
@@ -22,8 +22,10 @@ using Status = QHttpServerResponse::StatusCode;
 constexpr auto kScriptPath = "/velmorateam/php/";
 constexpr auto kOnTimeColour = "#00A000";
 constexpr auto kLateColour = "#D00000";
-// Photos: PNG or JPEG (told by their content), of at most 2048 x 2048 pixels' worth (16 MiB
-// once decoded). The terminal sends photos at most 400 pixels wide.
+// Photos are stored as sent, never decoded: the terminal uploads a PNG at most 400 pixels
+// wide, a few hundred KB. Only its size, its signature and the size written in its header are
+// checked.
+constexpr qsizetype kMaxPhotoBytes = 2 * 1024 * 1024;
 constexpr qint64 kMaxPhotoPixels = 2048 * 2048;
 
 // Messages of the service (the terminal shows them as they come).
@@ -33,6 +35,7 @@ const QString kBadAdmin = QStringLiteral("Contraseña de administrador incorrect
 const QString kBadWorker = QStringLiteral("Contraseña de trabajador incorrecta");
 const QString kBadKind = QStringLiteral("Tipo de registro no válido");
 const QString kBadPhoto = QStringLiteral("La foto no es una imagen válida");
+const QString kPhotoTooLarge = QStringLiteral("La foto es demasiado grande");
 const QString kNotStored = QStringLiteral("No se pudo guardar el registro, intenta de nuevo");
 const QString kMalformed = QStringLiteral("Solicitud mal formada: %1");
 const QString kMissing = QStringLiteral("Faltan datos en la solicitud: %1");
@@ -120,14 +123,19 @@ void logRequest(const QHttpServerRequest& request, int status)
     logLine(requestLabel(request), {}, 0, status);
 }
 
-// "png" or "jpeg" by the file's first bytes; empty for anything else.
-QByteArray photoFormat(const QByteArray& data)
+// Width and height of a PNG file, read from its IHDR chunk (which must come first, right after
+// the signature); nothing when the bytes do not start like a PNG file.
+std::optional<QSize> pngSize(const QByteArray& data)
 {
-    if (data.startsWith("\x89PNG\r\n\x1a\n"))
-        return QByteArrayLiteral("png");
-    if (data.startsWith("\xff\xd8\xff"))
-        return QByteArrayLiteral("jpeg");
-    return {};
+    // The signature, then the IHDR chunk's length (13) and type.
+    static constexpr char kStart[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR";
+    if (data.size() < 24 || !data.startsWith(QByteArrayView(kStart, sizeof kStart - 1)))
+        return std::nullopt;
+    const quint32 width = qFromBigEndian<quint32>(data.constData() + 16);
+    const quint32 height = qFromBigEndian<quint32>(data.constData() + 20);
+    if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff)
+        return std::nullopt;
+    return QSize(int(width), int(height));
 }
 
 // "+HH:MM" / "-HH:MM" for a difference in whole minutes.
@@ -387,35 +395,25 @@ QHttpServerResponse Service::subirMedia(const Incoming& in)
 
     QString photoPath;
     if (in.file) {
-        const QByteArray format = photoFormat(in.file->data);
-        if (format.isEmpty())
+        const QByteArray& photo = in.file->data;
+        if (photo.size() > kMaxPhotoBytes)
+            return text(kPhotoTooLarge);
+        const std::optional<QSize> size = pngSize(photo);
+        if (!size || qint64(size->width()) * size->height() > kMaxPhotoPixels)
             return text(kBadPhoto);
-        QBuffer buffer;
-        buffer.setData(in.file->data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, format);
-        reader.setAutoDetectImageFormat(false);
-        // The size comes from the header, before anything is decoded.
-        const QSize size = reader.size();
-        if (!reader.canRead() || size.isEmpty() ||
-            qint64(size.width()) * size.height() > kMaxPhotoPixels)
-            return text(kBadPhoto);
-        const QImage image = reader.read();
-        if (image.isNull() || image.size() != size)
-            return text(kBadPhoto);
-        const QString extension =
-            format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
-        record.photoFile =
-            QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.') + extension;
+        record.photoFile = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
         record.photoClientName = in.file->fileName.value_or(QString());
         record.photoContentType = QString::fromLatin1(in.file->contentType);
-        record.photoWidth = image.width();
-        record.photoHeight = image.height();
-        record.photoFormat = QString::fromLatin1(format);
-        record.photoSize = in.file->data.size();
+        record.photoWidth = size->width();
+        record.photoHeight = size->height();
+        record.photoFormat = QStringLiteral("png");
+        record.photoSize = photo.size();
+        // Written in full under a temporary name and renamed before the record is committed: a
+        // service killed in between leaves a file that no record names, which the next start
+        // removes (Database::open).
         photoPath = QDir(m_db.photosDir()).filePath(record.photoFile);
         QSaveFile file(photoPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(in.file->data) != record.photoSize ||
+        if (!file.open(QIODevice::WriteOnly) || file.write(photo) != photo.size() ||
             !file.commit()) {
             qWarning().noquote() << "cannot write the photo" << photoPath;
             return text(kNotStored);

@@ -134,6 +134,12 @@ bool ServiceProcess::start(const QStringList& extraArgs)
     return false;
 }
 
+void ServiceProcess::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(kWaitMs);
+}
+
 QString ServiceProcess::finish()
 {
     if (m_process.state() != QProcess::NotRunning) {

@@ -57,6 +57,9 @@ public:
     // Standard output up to and with the LISTENING line.
     QStringList startupLines() const { return m_startup; }
     bool running() const { return m_process.state() == QProcess::Running; }
+    qint64 processId() const { return m_process.processId(); }
+    // Ends the service at once (SIGKILL on Unix), whatever it is doing.
+    void kill();
     // Ends the service; everything it wrote on standard error (the request log) and what it
     // wrote on standard output after LISTENING.
     QString finish();
