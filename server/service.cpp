@@ -10,8 +10,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSize>
-#include <QtEndian>
 #include <QUuid>
+#include <QtEndian>
 
 namespace vtserver {
 
@@ -401,7 +401,8 @@ QHttpServerResponse Service::subirMedia(const Incoming& in)
         const std::optional<QSize> size = pngSize(photo);
         if (!size || qint64(size->width()) * size->height() > kMaxPhotoPixels)
             return text(kBadPhoto);
-        record.photoFile = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
+        record.photoFile =
+            QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
         record.photoClientName = in.file->fileName.value_or(QString());
         record.photoContentType = QString::fromLatin1(in.file->contentType);
         record.photoWidth = size->width();

@@ -653,9 +653,7 @@ void ServerHttp::multipartUpload()
 
     // The photo is kept under a name of the service's own, never the client's.
     const QString stored = row.value("photo_file").toString();
-    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}\\.png$"))
-                 .match(stored)
-                 .hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}\\.png$")).match(stored).hasMatch(),
              qPrintable(stored));
     QFile file(QDir(m_service.dataDir()).filePath(QStringLiteral("photos/") + stored));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -782,11 +780,12 @@ void ServerHttp::uploadRefusals_data()
                                 << badPhoto;
     QTest::newRow("png signature alone")
         << true << 0 << "" << QByteArray("\x89PNG\r\n\x1a\n") << 200 << badPhoto;
-    QTest::newRow("png of zero width") << true << 0 << ""
-                                       << pngBytes(40, 30).replace(16, 4, QByteArray(4, '\0'))
-                                       << 200 << badPhoto;
+    QTest::newRow("png of zero width")
+        << true << 0 << "" << pngBytes(40, 30).replace(16, 4, QByteArray(4, '\0')) << 200
+        << badPhoto;
     QTest::newRow("photo one byte over 2 MiB")
-        << true << 0 << "" << (pngBytes(40, 30) + QByteArray(2 * 1024 * 1024, '\0')).left(2 * 1024 * 1024 + 1) << 200
+        << true << 0 << ""
+        << (pngBytes(40, 30) + QByteArray(2 * 1024 * 1024, '\0')).left(2 * 1024 * 1024 + 1) << 200
         << QStringLiteral("La foto es demasiado grande");
     QTest::newRow("svg photo")
         << true << 0 << ""

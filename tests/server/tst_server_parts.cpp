@@ -41,10 +41,9 @@ void ServerParts::storedHashesVerify_data()
         << "pbkdf2-sha256$10000$AAECAwQFBgcICQoLDA0ODw==$"
            "iiQqqCp75TKoqq3z939liH8Ev6q3dlUi007KRAPMZxs="
         << QStringLiteral("contraseña+1");
-    QTest::newRow("worker password")
-        << "pbkdf2-sha256$10000$dmVsbW9yYS1kZW1vLXNhbA==$"
-           "c1eOFV90S4tm4t6bpRSHvSM83Xb4F7px0wAPvTSW3zw="
-        << "123456";
+    QTest::newRow("worker password") << "pbkdf2-sha256$10000$dmVsbW9yYS1kZW1vLXNhbA==$"
+                                        "c1eOFV90S4tm4t6bpRSHvSM83Xb4F7px0wAPvTSW3zw="
+                                     << "123456";
     QTest::newRow("one iteration, one-byte salt")
         << "pbkdf2-sha256$1$cw==$Iw9uUpJ8wkEJJjGR3rcONsswOtuGX7TZe8GsNaKCO3I="
         << "x";

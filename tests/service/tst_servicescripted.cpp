@@ -170,9 +170,9 @@ void TestScriptedServer::malformedInput_data()
     QTest::newRow("negative length") << QByteArray("POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\n");
     QTest::newRow("length not a number")
         << QByteArray("POST / HTTP/1.1\r\nContent-Length: zz\r\n\r\n");
-    QTest::newRow("chunked body")
-        << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n"
-                      "0\r\n\r\n");
+    QTest::newRow("chunked body") << QByteArray(
+        "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n"
+        "0\r\n\r\n");
     QTest::newRow("body cut short")
         << QByteArray("POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc");
     QTest::newRow("endless head") << QByteArray(70 * 1024, 'h');
