@@ -181,6 +181,7 @@ private slots:
     void uploadRefusals();
     void photoOfCompressedTextsStoredUndecoded();
     void killedDuringUploads();
+    void strayPhotosRemovedAtStart();
     void malformedBodies_data();
     void malformedBodies();
     void brokenHttpKeepsServiceAlive();
@@ -952,6 +953,46 @@ void ServerHttp::killedDuringUploads()
     QCOMPARE(photos.named.size(), photos.records); // one file per record
     QCOMPARE(photos.files, photos.named);
 #endif
+}
+
+// What a kill leaves in the photos folder (a temporary file, a photo whose record was never
+// committed) is gone after the next start; the photos of records stay.
+void ServerHttp::strayPhotosRemovedAtStart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        ServiceProcess service(dir.path());
+        QVERIFY(service.start());
+        const HttpReply reply =
+            finish(sendMultipart(service.baseUrl(),
+                                 {{"value1", service.demo("company.usuario")},
+                                  {"value2", ""},
+                                  {"value3", ""},
+                                  {"value4", "1"},
+                                  {"value5", ""},
+                                  {"value6", service.demo("worker.password")},
+                                  {"value7", ""},
+                                  {"value8", "1"}},
+                                 pngBytes(40, 30), QStringLiteral("captura.png")));
+        QCOMPARE(reply.text(), QStringLiteral("1"));
+    }
+    const Photos before = photosOf(dir.path());
+    QCOMPARE(before.files.size(), 1);
+    QCOMPARE(before.files, before.named);
+    const QDir folder(QDir(dir.path()).filePath(QStringLiteral("photos")));
+    const QString named = *before.files.cbegin();
+    for (const QString& stray : {QStringLiteral("0f6c2b1e-8a9d-4c3b-9e1f-2a7d5c4b3e21.png"),
+                                 named + QStringLiteral(".Xb3kQz")}) {
+        QFile file(folder.filePath(stray));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngBytes(40, 30));
+    }
+    QCOMPARE(folder.entryList(QDir::Files).size(), 3);
+
+    ServiceProcess again(dir.path());
+    QVERIFY(again.start());
+    QCOMPARE(folder.entryList(QDir::Files), QStringList{named});
 }
 
 void ServerHttp::malformedBodies_data()
