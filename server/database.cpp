@@ -2,7 +2,10 @@
 
 #include "passwords.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -194,7 +197,26 @@ bool Database::open(const QString& dataDir, QString* error)
         *error = QStringLiteral("unknown schema version %1 in %2").arg(version).arg(m_filePath);
         return false;
     }
+    removeStrayPhotos();
     return true;
+}
+
+// A photo is written under a temporary name and renamed before its record is committed, so a
+// service that was killed may have left a temporary file, or a photo whose record never made
+// it: anything in the photos folder that no record names goes.
+void Database::removeStrayPhotos()
+{
+    QSet<QString> named;
+    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    if (!q.exec(QStringLiteral("SELECT photo_file FROM records WHERE photo_file IS NOT NULL")))
+        return;
+    while (q.next())
+        named.insert(q.value(0).toString());
+    const QDir photos(m_photosDir);
+    for (const QString& name : photos.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!named.contains(name) && !QFile::remove(photos.filePath(name)))
+            qWarning().noquote() << "cannot remove" << photos.filePath(name);
+    }
 }
 
 bool Database::createSchema()
@@ -309,35 +331,10 @@ QList<Worker> Database::workers(qint64 companyId) const
     return list;
 }
 
-// A refusal costs the same work whether the account exists or not: an unknown company's
-// administrator password is checked against a stand-in hash, and a worker password is checked
-// against as many hashes as the company with the most workers has (its own workers' first,
-// then stand-ins). Only an empty password is refused without any check, whatever the account.
-
-const QString& Database::standInHash() const
-{
-    if (m_standInHash.isEmpty())
-        m_standInHash = passwords::hash(QUuid::createUuid().toString());
-    return m_standInHash;
-}
-
-int Database::mostWorkers() const
-{
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
-    if (q.exec(QStringLiteral("SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM workers "
-                              "GROUP BY company_id)")) &&
-        q.next())
-        return q.value(0).toInt();
-    return 0;
-}
-
 std::optional<Company> Database::checkAdminOf(const std::optional<Company>& company,
                                               const QString& password) const
 {
-    if (password.isEmpty())
-        return std::nullopt;
-    const bool match = passwords::verify(password, company ? company->adminHash : standInHash());
-    if (!company || !match)
+    if (!company || password.isEmpty() || !passwords::verify(password, company->adminHash))
         return std::nullopt;
     return company;
 }
@@ -355,17 +352,13 @@ std::optional<Company> Database::checkAdmin(const QString& usuario, const QStrin
 std::optional<WorkerMatch> Database::checkWorker(const QString& usuario,
                                                  const QString& password) const
 {
-    if (password.isEmpty())
-        return std::nullopt;
     const auto company = companyByUsuario(usuario);
-    const QList<Worker> candidates = company ? workers(company->id) : QList<Worker>{};
-    for (const Worker& worker : candidates) {
+    if (!company || password.isEmpty())
+        return std::nullopt;
+    for (const Worker& worker : workers(company->id)) {
         if (passwords::verify(password, worker.passHash))
             return WorkerMatch{*company, worker};
     }
-    const int most = mostWorkers();
-    for (int i = int(candidates.size()); i < most; ++i)
-        passwords::verify(password, standInHash());
     return std::nullopt;
 }
 

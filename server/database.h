@@ -84,7 +84,8 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Creates the folder, its photos folder and the schema when missing.
+    // Creates the folder, its photos folder and the schema when missing, and removes the files
+    // of the photos folder that no record names.
     bool open(const QString& dataDir, QString* error);
     QString photosDir() const { return m_photosDir; }
     QString filePath() const { return m_filePath; }
@@ -122,15 +123,13 @@ private:
     bool exec(const QString& sql, const QVariantList& binds = {}) const;
     std::optional<Company> checkAdminOf(const std::optional<Company>& company,
                                         const QString& password) const;
-    const QString& standInHash() const;
-    int mostWorkers() const;
     bool createSchema();
+    void removeStrayPhotos();
 
     QString m_connectionName;
     QString m_filePath;
     QString m_photosDir;
     mutable QString m_lastError;
-    mutable QString m_standInHash; // checked in place of an account that does not exist
 };
 
 } // namespace vtserver

@@ -11,11 +11,9 @@
 #include <QHostAddress>
 #include <QSocketNotifier>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #ifdef Q_OS_UNIX
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -63,21 +61,6 @@ void quitOnSignals(QCoreApplication* app)
 void quitOnSignals(QCoreApplication*) {}
 #endif
 
-// At most half the descriptors the process may open go to connections: the rest stay for the
-// database, the photos being written and the listening socket.
-// (Windows has no such per-process limit on sockets.)
-int connectionLimit(int wanted)
-{
-#ifdef Q_OS_UNIX
-    struct rlimit limit = {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return wanted;
-    return int(std::clamp<rlim_t>(limit.rlim_cur / 2, 1, rlim_t(wanted)));
-#else
-    return wanted;
-#endif
-}
-
 int fail(const QString& message)
 {
     const QByteArray bytes = ("velmora-service: " + message + '\n').toUtf8();
@@ -115,18 +98,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption latin1Option(
         QStringLiteral("latin1"),
         QStringLiteral("Answer text replies in Latin-1 without declaring a charset."));
-    const QCommandLineOption backOffOption(
-        QStringLiteral("backoff"),
-        QStringLiteral("Base wait in milliseconds for password checks from an address after "
-                       "five wrong passwords (doubling up to 16 times; 0: never wait)."),
-        QStringLiteral("MS"), QStringLiteral("500"));
-    const QCommandLineOption idleOption(
-        QStringLiteral("idle-timeout"),
-        QStringLiteral("Close a connection that sends and receives nothing for MS "
-                       "milliseconds (default 10000)."),
-        QStringLiteral("MS"), QStringLiteral("10000"));
-    parser.addOptions({dataOption, portOption, listenOption, seedOption, latin1Option,
-                       backOffOption, idleOption});
+    parser.addOptions({dataOption, portOption, listenOption, seedOption, latin1Option});
     parser.process(app);
 
     bool portOk = false;
@@ -145,16 +117,6 @@ int main(int argc, char* argv[])
                         .arg(parser.value(listenOption)));
     }
 
-    bool backOffOk = false;
-    const qint64 backOff = parser.value(backOffOption).toLongLong(&backOffOk);
-    if (!backOffOk || backOff < 0 || backOff > 60'000)
-        return fail(QStringLiteral("invalid back-off %1").arg(parser.value(backOffOption)));
-
-    bool idleOk = false;
-    const int idle = parser.value(idleOption).toInt(&idleOk);
-    if (!idleOk || idle < 50 || idle > 3'600'000)
-        return fail(QStringLiteral("invalid idle time-out %1").arg(parser.value(idleOption)));
-
     vtserver::Database db;
     QString error;
     if (!db.open(parser.value(dataOption), &error))
@@ -162,9 +124,6 @@ int main(int argc, char* argv[])
 
     vtserver::ServiceOptions options;
     options.latin1 = parser.isSet(latin1Option);
-    options.backOffMs = backOff;
-    options.idleTimeoutMs = idle;
-    options.maxConnections = connectionLimit(options.maxConnections);
     vtserver::Service service(db, options);
     const quint16 bound = service.listen(address, quint16(port));
     if (bound == 0)

@@ -1,26 +1,23 @@
 #include "passwords.h"
 
 #include <QCryptographicHash>
-#include <QList>
-#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QStringList>
 
 namespace vtserver::passwords {
 
 namespace {
 
-quint64 g_keyDerivations = 0; // passwords are checked on the main thread only
-
 constexpr auto kScheme = "pbkdf2-sha256";
+constexpr int kSaltBytes = 16;
+constexpr int kKeyBytes = 32;
 constexpr int kMaxIterations = 10'000'000;
 
-QByteArray randomBytes(int count)
+QByteArray derive(const QString& password, const QByteArray& salt, int iterations, int length)
 {
-    QByteArray bytes(count, Qt::Uninitialized);
-    auto* generator = QRandomGenerator::system();
-    for (int i = 0; i < count; ++i)
-        bytes[i] = char(generator->bounded(256));
-    return bytes;
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                              iterations, quint64(length));
 }
 
 QString randomFrom(const QString& alphabet, int length)
@@ -35,45 +32,12 @@ QString randomFrom(const QString& alphabet, int length)
 
 } // namespace
 
-QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
-                        int keyLength)
-{
-    if (iterations < 1 || keyLength < 1)
-        return {};
-    constexpr int hashLength = 32;
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
-    QByteArray key;
-    key.reserve(keyLength);
-    for (quint32 block = 1; key.size() < keyLength; ++block) {
-        const char counter[4] = {char(block >> 24), char(block >> 16), char(block >> 8),
-                                 char(block)};
-        mac.reset();
-        mac.addData(salt);
-        mac.addData(counter, 4);
-        QByteArray u = mac.result();
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (int j = 0; j < hashLength; ++j)
-                t[j] = char(t[j] ^ u[j]);
-        }
-        key.append(t);
-    }
-    key.truncate(keyLength);
-    return key;
-}
-
-quint64 keyDerivations()
-{
-    return g_keyDerivations;
-}
-
 QString hash(const QString& password, int iterations)
 {
-    const QByteArray salt = randomBytes(kSaltBytes);
-    const QByteArray key = pbkdf2Sha256(password.toUtf8(), salt, iterations, kKeyBytes);
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    for (char& byte : salt)
+        byte = char(QRandomGenerator::system()->bounded(256));
+    const QByteArray key = derive(password, salt, iterations, kKeyBytes);
     return QStringLiteral("%1$%2$%3$%4")
         .arg(QLatin1String(kScheme))
         .arg(iterations)
@@ -97,20 +61,7 @@ bool verify(const QString& password, const QString& stored)
     const auto expected = decode(parts.at(3));
     if (!salt || !expected || expected.decoded.isEmpty())
         return false;
-    ++g_keyDerivations;
-    const QByteArray key =
-        pbkdf2Sha256(password.toUtf8(), *salt, iterations, int(expected.decoded.size()));
-    return constantTimeEquals(key, *expected);
-}
-
-bool constantTimeEquals(const QByteArray& a, const QByteArray& b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return difference == 0;
+    return derive(password, *salt, iterations, int(expected.decoded.size())) == *expected;
 }
 
 QString randomDigits(int length)

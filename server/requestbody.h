@@ -19,6 +19,8 @@ public:
     QString valueOr(const QString& name, const QString& fallback = {}) const;
     QStringList names() const;
     qsizetype size() const { return m_fields.size(); }
+    // Every field, repeated names included.
+    const QList<std::pair<QString, QString>>& list() const { return m_fields; }
 
 private:
     QList<std::pair<QString, QString>> m_fields;

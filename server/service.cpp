@@ -1,22 +1,17 @@
 #include "service.h"
 
-#include "connectionguard.h"
 #include "images.h"
-#include "passwords.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTcpSocket>
-#include <QTimer>
+#include <QSize>
 #include <QUuid>
+#include <QtEndian>
 
 namespace vtserver {
 
@@ -27,8 +22,10 @@ using Status = QHttpServerResponse::StatusCode;
 constexpr auto kScriptPath = "/velmorateam/php/";
 constexpr auto kOnTimeColour = "#00A000";
 constexpr auto kLateColour = "#D00000";
-// Photos: PNG or JPEG (told by their content), of at most 2048 x 2048 pixels' worth (16 MiB
-// once decoded). The terminal sends photos at most 400 pixels wide.
+// Photos are stored as sent, never decoded: the terminal uploads a PNG at most 400 pixels
+// wide, a few hundred KB. Only its size, its signature and the size written in its header are
+// checked.
+constexpr qsizetype kMaxPhotoBytes = 2 * 1024 * 1024;
 constexpr qint64 kMaxPhotoPixels = 2048 * 2048;
 
 // Messages of the service (the terminal shows them as they come).
@@ -38,18 +35,12 @@ const QString kBadAdmin = QStringLiteral("Contraseña de administrador incorrect
 const QString kBadWorker = QStringLiteral("Contraseña de trabajador incorrecta");
 const QString kBadKind = QStringLiteral("Tipo de registro no válido");
 const QString kBadPhoto = QStringLiteral("La foto no es una imagen válida");
+const QString kPhotoTooLarge = QStringLiteral("La foto es demasiado grande");
 const QString kNotStored = QStringLiteral("No se pudo guardar el registro, intenta de nuevo");
-const QString kTooLarge = QStringLiteral("La solicitud es demasiado grande");
 const QString kMalformed = QStringLiteral("Solicitud mal formada: %1");
 const QString kMissing = QStringLiteral("Faltan datos en la solicitud: %1");
 const QString kNoWorker = QStringLiteral("El trabajador no existe");
 const QString kNotFound = QStringLiteral("No encontrado");
-const QString kBusy =
-    QStringLiteral("Demasiados intentos seguidos; espera un momento e inténtalo de nuevo");
-
-// Password checks from one address that may wait for their turn at the same time; more are
-// refused at once (503) with kBusy.
-constexpr int kMaxWaitingChecks = 4;
 
 QByteArray headerValue(const QHttpServerRequest& request, QByteArrayView name)
 {
@@ -132,14 +123,19 @@ void logRequest(const QHttpServerRequest& request, int status)
     logLine(requestLabel(request), {}, 0, status);
 }
 
-// "png" or "jpeg" by the file's first bytes; empty for anything else.
-QByteArray photoFormat(const QByteArray& data)
+// Width and height of a PNG file, read from its IHDR chunk (which must come first, right after
+// the signature); nothing when the bytes do not start like a PNG file.
+std::optional<QSize> pngSize(const QByteArray& data)
 {
-    if (data.startsWith("\x89PNG\r\n\x1a\n"))
-        return QByteArrayLiteral("png");
-    if (data.startsWith("\xff\xd8\xff"))
-        return QByteArrayLiteral("jpeg");
-    return {};
+    // The signature, then the IHDR chunk's length (13) and type.
+    static constexpr char kStart[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR";
+    if (data.size() < 24 || !data.startsWith(QByteArrayView(kStart, sizeof kStart - 1)))
+        return std::nullopt;
+    const quint32 width = qFromBigEndian<quint32>(data.constData() + 16);
+    const quint32 height = qFromBigEndian<quint32>(data.constData() + 20);
+    if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff)
+        return std::nullopt;
+    return QSize(int(width), int(height));
 }
 
 // "+HH:MM" / "-HH:MM" for a difference in whole minutes.
@@ -186,38 +182,26 @@ Service::Service(Database& db, ServiceOptions options, QObject* parent)
     , m_db(db)
     , m_options(options)
     , m_images(generateImages())
-    , m_backOff(options.backOffMs)
-    , m_waiting(std::make_shared<QHash<QString, int>>())
 {
-    m_clock.start();
-    const auto handler = [this](Answer (Service::*member)(const Incoming&)) {
-        return [this, member](const Incoming& in) { return (this->*member)(in); };
-    };
-    addScript(
-        QStringLiteral("ingresar"),
-        {{QStringLiteral("pass"), QStringLiteral("idemp")}, true, handler(&Service::ingresar)});
-    addScript(
-        QStringLiteral("salir"),
-        {{QStringLiteral("usuario"), QStringLiteral("pass")}, true, handler(&Service::salir)});
+    addScript(QStringLiteral("ingresar"), {QStringLiteral("pass"), QStringLiteral("idemp")},
+              &Service::ingresar);
+    addScript(QStringLiteral("salir"), {QStringLiteral("usuario"), QStringLiteral("pass")},
+              &Service::salir);
     addScript(QStringLiteral("confirmar_trabajador"),
-              {{QStringLiteral("trabajador"), QStringLiteral("empresa"), QStringLiteral("sucursal"),
-                QStringLiteral("configuracion")},
-               true,
-               handler(&Service::confirmarTrabajador)});
+              {QStringLiteral("trabajador"), QStringLiteral("empresa"), QStringLiteral("sucursal"),
+               QStringLiteral("configuracion")},
+              &Service::confirmarTrabajador);
     QStringList values;
     for (int i = 1; i <= 8; ++i)
         values << QStringLiteral("value%1").arg(i);
-    addScript(QStringLiteral("subir_media"), {values, true, handler(&Service::subirMedia)});
+    addScript(QStringLiteral("subir_media"), values, &Service::subirMedia);
     addScript(QStringLiteral("avisero"),
-              {{QStringLiteral("usuario"), QStringLiteral("passtra"), QStringLiteral("es")},
-               true,
-               handler(&Service::avisero)});
-    addScript(QStringLiteral("datos_perfil"),
-              {{QStringLiteral("usuario")}, false, handler(&Service::datosPerfil)});
+              {QStringLiteral("usuario"), QStringLiteral("passtra"), QStringLiteral("es")},
+              &Service::avisero);
+    addScript(QStringLiteral("datos_perfil"), {QStringLiteral("usuario")}, &Service::datosPerfil);
     addScript(QStringLiteral("registros"),
-              {{QStringLiteral("usuario"), QStringLiteral("fecha"), QStringLiteral("passtrabus")},
-               true,
-               handler(&Service::registros)});
+              {QStringLiteral("usuario"), QStringLiteral("fecha"), QStringLiteral("passtrabus")},
+              &Service::registros);
 
     m_server.route(QStringLiteral("/imagenes/<arg>"), QHttpServerRequest::Method::Get,
                    [this](const QString& name, const QHttpServerRequest& request) {
@@ -250,18 +234,7 @@ Service::Service(Database& db, ServiceOptions options, QObject* parent)
 
 quint16 Service::listen(const QHostAddress& address, quint16 port)
 {
-    ConnectionLimits limits;
-    limits.request.maxBodyBytes = m_options.maxBodyBytes;
-    limits.idleTimeoutMs = m_options.idleTimeoutMs;
-    limits.maxConnections = m_options.maxConnections;
-    limits.latin1 = m_options.latin1;
-    auto* tcpServer = new GuardedTcpServer(limits, &m_server);
-    if (!tcpServer->listen(address, port)) {
-        delete tcpServer;
-        return 0;
-    }
-    m_server.bind(tcpServer);
-    const quint16 bound = tcpServer->serverPort();
+    const quint16 bound = m_server.listen(address, port);
     if (bound != 0) {
         QUrl url;
         url.setScheme(QStringLiteral("http"));
@@ -272,55 +245,19 @@ quint16 Service::listen(const QHostAddress& address, quint16 port)
     return bound;
 }
 
-// A request whose password check waits for its turn (BackOff): what is needed to answer it
-// later, when the request object may already serve the connection's next request.
-struct Service::PendingCheck {
-    Incoming in;
-    std::shared_ptr<const Script> script;
-    QHostAddress address;
-    QString label; // method and path, for the log
-    QStringList names;
-    int others = 0;
-    std::shared_ptr<QHttpServerResponder> responder;
-    std::shared_ptr<QHash<QString, int>> waiting; // counted there while it exists
-    QPointer<QTcpSocket> heldOpen;                // kept from timing out while it waits
-
-    ~PendingCheck()
-    {
-        if (heldOpen)
-            ConnectionGuard::holdOpen(heldOpen, false);
-        const QString key = BackOff::keyOf(address);
-        if (--(*waiting)[key] <= 0)
-            waiting->remove(key);
-    }
-};
-
-void Service::addScript(const QString& name, Script script)
+void Service::addScript(const QString& name, const QStringList& fields, Handler handler)
 {
     const QString path = QLatin1String(kScriptPath) + name + QStringLiteral("\\.php");
-    // Shared: the route's handler is copied for each request, and a waiting check outlives it.
-    auto shared = std::make_shared<const Script>(std::move(script));
-    m_server.route(
-        path, QHttpServerRequest::Method::Post,
-        [this, shared](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-            dispatch(request, std::move(responder), shared);
-        });
+    m_server.route(path, QHttpServerRequest::Method::Post,
+                   [this, fields, handler](const QHttpServerRequest& request) {
+                       return dispatch(request, fields, handler);
+                   });
 }
 
-void Service::dispatch(const QHttpServerRequest& request, QHttpServerResponder&& responder,
-                       const std::shared_ptr<const Script>& shared)
+QHttpServerResponse Service::dispatch(const QHttpServerRequest& request,
+                                      const QStringList& expected, Handler handler)
 {
-    const Script& script = *shared;
-    const auto reply = [&](QHttpServerResponse response) { response.write(std::move(responder)); };
     const QByteArray body = request.body();
-    const QByteArray declaredLength = headerValue(request, "Content-Length").trimmed();
-    bool lengthOk = true;
-    const qint64 length = declaredLength.isEmpty() ? 0 : declaredLength.toLongLong(&lengthOk);
-    if (body.size() > m_options.maxBodyBytes || !lengthOk || length > m_options.maxBodyBytes) {
-        logRequest(request, 413);
-        return reply(text(kTooLarge, Status::PayloadTooLarge));
-    }
-
     Incoming in;
     in.base = baseFor(request);
     QString error;
@@ -354,13 +291,13 @@ void Service::dispatch(const QHttpServerRequest& request, QHttpServerResponder&&
     }
     if (!error.isEmpty()) {
         logRequest(request, 400);
-        return reply(text(kMalformed.arg(error), Status::BadRequest));
+        return text(kMalformed.arg(error), Status::BadRequest);
     }
     // Only the names the script expects are logged; the others are counted.
     QStringList names;
     int others = 0;
     for (const QString& name : in.fields.names()) {
-        if (script.fields.contains(name))
+        if (expected.contains(name))
             names << name;
         else
             ++others;
@@ -368,72 +305,28 @@ void Service::dispatch(const QHttpServerRequest& request, QHttpServerResponder&&
     if (in.file)
         names << in.file->name;
     QStringList missing;
-    for (const QString& name : script.fields) {
+    for (const QString& name : expected) {
         if (!in.fields.contains(name))
             missing << name;
     }
     if (!missing.isEmpty()) {
         logRequest(request, names, others, 400);
-        return reply(text(kMissing.arg(missing.join(QStringLiteral(", "))), Status::BadRequest));
+        return text(kMissing.arg(missing.join(QStringLiteral(", "))), Status::BadRequest);
     }
-
-    auto check = std::make_shared<PendingCheck>();
-    check->in = std::move(in);
-    check->script = shared;
-    check->address = request.remoteAddress();
-    check->label = requestLabel(request);
-    check->names = names;
-    check->others = others;
-    check->waiting = m_waiting;
-    const QString key = BackOff::keyOf(check->address);
-    ++(*m_waiting)[key];
-    if (!script.checksPassword || m_backOff.wait(check->address, now()) == 0)
-        return reply(answer(*check));
-    if (m_waiting->value(key) > kMaxWaitingChecks) {
-        logLine(check->label, names, others, 503);
-        return reply(text(kBusy, Status::ServiceUnavailable));
-    }
-    check->responder = std::make_shared<QHttpServerResponder>(std::move(responder));
-    check->heldOpen = check->responder->socket();
-    ConnectionGuard::holdOpen(check->heldOpen, true);
-    checkLater(std::move(check));
+    QHttpServerResponse response = (this->*handler)(in);
+    logRequest(request, names, others, int(response.statusCode()));
+    return response;
 }
 
-// Waits for the address's turn on a timer, so that nothing else waits; dropped with the
-// connection.
-void Service::checkLater(std::shared_ptr<PendingCheck> check)
-{
-    QTcpSocket* socket = check->responder->socket();
-    const qint64 wait = m_backOff.wait(check->address, now());
-    QTimer::singleShot(wait, socket, [this, check] {
-        QTcpSocket* socket = check->responder->socket();
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            return;
-        // Another check from the address may have gone first and been refused.
-        if (m_backOff.wait(check->address, now()) > 0)
-            return checkLater(check);
-        answer(*check).write(std::move(*check->responder));
-    });
-}
-
-QHttpServerResponse Service::answer(const PendingCheck& check)
-{
-    Answer result = check.script->handler(check.in);
-    if (check.script->checksPassword && result.refused)
-        m_backOff.refused(check.address, now());
-    logLine(check.label, check.names, check.others, int(result.response.statusCode()));
-    return std::move(result.response);
-}
-
-Service::Answer Service::ingresar(const Incoming& in)
+QHttpServerResponse Service::ingresar(const Incoming& in)
 {
     const QString password = in.fields.valueOr(QStringLiteral("pass"));
     const QString idemp = in.fields.valueOr(QStringLiteral("idemp")).trimmed();
     if (password.isEmpty() || idemp.isEmpty())
-        return {text(kEmptyLogin)};
+        return text(kEmptyLogin);
     const auto company = m_db.signIn(idemp, password);
     if (!company)
-        return {text(kBadLogin), true};
+        return text(kBadLogin);
     QString branchList;
     for (const Branch& branch : m_db.branches(company->id))
         branchList += branch.nombre + QStringLiteral("**") + branch.tipo + QStringLiteral("**") +
@@ -448,37 +341,37 @@ Service::Answer Service::ingresar(const Incoming& in)
                                withBase(company->imglogo, in.base),
                                company->tipo,
                                branchList};
-    return {text(reply.join(QStringLiteral("##")))};
+    return text(reply.join(QStringLiteral("##")));
 }
 
-Service::Answer Service::salir(const Incoming& in)
+QHttpServerResponse Service::salir(const Incoming& in)
 {
     const QString password = in.fields.valueOr(QStringLiteral("pass"));
     if (!m_db.checkAdmin(in.fields.valueOr(QStringLiteral("usuario")), password))
-        return {text(kBadAdmin), !password.isEmpty()};
-    return {text(QStringLiteral("1"))};
+        return text(kBadAdmin);
+    return text(QStringLiteral("1"));
 }
 
-Service::Answer Service::confirmarTrabajador(const Incoming& in)
+QHttpServerResponse Service::confirmarTrabajador(const Incoming& in)
 {
     const QString password = in.fields.valueOr(QStringLiteral("trabajador"));
     const auto match = m_db.checkWorker(in.fields.valueOr(QStringLiteral("empresa")), password);
     if (!match)
-        return {text(kBadWorker), !password.isEmpty()};
-    return {text(QStringLiteral("1##") + match->worker.nombre)};
+        return text(kBadWorker);
+    return text(QStringLiteral("1##") + match->worker.nombre);
 }
 
-Service::Answer Service::subirMedia(const Incoming& in)
+QHttpServerResponse Service::subirMedia(const Incoming& in)
 {
     QStringList values;
     for (int i = 1; i <= 8; ++i)
         values << in.fields.valueOr(QStringLiteral("value%1").arg(i));
     const QString kind = values.at(3);
     if (kind != QLatin1String("1") && kind != QLatin1String("2"))
-        return {text(kBadKind)};
+        return text(kBadKind);
     const auto match = m_db.checkWorker(values.at(0), values.at(5));
     if (!match)
-        return {text(kBadWorker), !values.at(5).isEmpty()};
+        return text(kBadWorker);
 
     Record record;
     record.companyId = match->company.id;
@@ -502,50 +395,41 @@ Service::Answer Service::subirMedia(const Incoming& in)
 
     QString photoPath;
     if (in.file) {
-        const QByteArray format = photoFormat(in.file->data);
-        if (format.isEmpty())
-            return {text(kBadPhoto)};
-        QBuffer buffer;
-        buffer.setData(in.file->data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, format);
-        reader.setAutoDetectImageFormat(false);
-        // The size comes from the header, before anything is decoded.
-        const QSize size = reader.size();
-        if (!reader.canRead() || size.isEmpty() ||
-            qint64(size.width()) * size.height() > kMaxPhotoPixels)
-            return {text(kBadPhoto)};
-        const QImage image = reader.read();
-        if (image.isNull() || image.size() != size)
-            return {text(kBadPhoto)};
-        const QString extension =
-            format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
+        const QByteArray& photo = in.file->data;
+        if (photo.size() > kMaxPhotoBytes)
+            return text(kPhotoTooLarge);
+        const std::optional<QSize> size = pngSize(photo);
+        if (!size || qint64(size->width()) * size->height() > kMaxPhotoPixels)
+            return text(kBadPhoto);
         record.photoFile =
-            QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.') + extension;
+            QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
         record.photoClientName = in.file->fileName.value_or(QString());
         record.photoContentType = QString::fromLatin1(in.file->contentType);
-        record.photoWidth = image.width();
-        record.photoHeight = image.height();
-        record.photoFormat = QString::fromLatin1(format);
-        record.photoSize = in.file->data.size();
+        record.photoWidth = size->width();
+        record.photoHeight = size->height();
+        record.photoFormat = QStringLiteral("png");
+        record.photoSize = photo.size();
+        // Written in full under a temporary name and renamed before the record is committed: a
+        // service killed in between leaves a file that no record names, which the next start
+        // removes (Database::open).
         photoPath = QDir(m_db.photosDir()).filePath(record.photoFile);
         QSaveFile file(photoPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(in.file->data) != record.photoSize ||
+        if (!file.open(QIODevice::WriteOnly) || file.write(photo) != photo.size() ||
             !file.commit()) {
             qWarning().noquote() << "cannot write the photo" << photoPath;
-            return {text(kNotStored)};
+            return text(kNotStored);
         }
     }
     if (!m_db.insertRecord(record)) {
         qWarning().noquote() << "cannot store the record:" << m_db.lastError();
         if (!photoPath.isEmpty())
             QFile::remove(photoPath);
-        return {text(kNotStored)};
+        return text(kNotStored);
     }
-    return {text(QStringLiteral("1"))};
+    return text(QStringLiteral("1"));
 }
 
-Service::Answer Service::avisero(const Incoming& in)
+QHttpServerResponse Service::avisero(const Incoming& in)
 {
     QJsonObject reply{{QStringLiteral("respuesta"), QStringLiteral("0")},
                       {QStringLiteral("titulo"), QString()},
@@ -564,10 +448,10 @@ Service::Answer Service::avisero(const Incoming& in)
             reply[QStringLiteral("mensaje")] = notice->mensaje;
         }
     }
-    return {json(QJsonDocument(reply)), !match && !password.isEmpty()};
+    return json(QJsonDocument(reply));
 }
 
-Service::Answer Service::datosPerfil(const Incoming& in)
+QHttpServerResponse Service::datosPerfil(const Incoming& in)
 {
     const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
     const auto profile = company ? m_db.profile(company->id) : std::nullopt;
@@ -589,22 +473,22 @@ Service::Answer Service::datosPerfil(const Incoming& in)
     };
     if (!profile)
         reply[QStringLiteral("error")] = QStringLiteral("Usuario no encontrado");
-    return {json(QJsonDocument(reply))};
+    return json(QJsonDocument(reply));
 }
 
-Service::Answer Service::registros(const Incoming& in)
+QHttpServerResponse Service::registros(const Incoming& in)
 {
     const QString password = in.fields.valueOr(QStringLiteral("passtrabus"));
     const auto match = m_db.checkWorker(in.fields.valueOr(QStringLiteral("usuario")), password);
     if (!match)
-        return {text(kNoWorker), !password.isEmpty()};
+        return text(kNoWorker);
     const Company* company = &match->company;
     const Worker* worker = &match->worker;
     const QDate day = QDate::fromString(in.fields.valueOr(QStringLiteral("fecha")).trimmed(),
                                         QStringLiteral("yyyy-MM-dd"));
     const QList<Record> records = day.isValid() ? m_db.records(worker->id, day) : QList<Record>{};
     if (records.isEmpty())
-        return {text(QStringLiteral("null"))};
+        return text(QStringLiteral("null"));
 
     QJsonArray list;
     for (const Record& record : records) {
@@ -638,7 +522,7 @@ Service::Answer Service::registros(const Incoming& in)
             {QStringLiteral("direccion"), branch ? branch->direccion : company->direccion},
         });
     }
-    return {json(QJsonDocument(list))};
+    return json(QJsonDocument(list));
 }
 
 QByteArray Service::encode(const QString& value) const

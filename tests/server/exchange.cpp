@@ -25,8 +25,6 @@ std::optional<HttpReply> takeReply(QByteArray* data)
             length = value.toLongLong();
         else if (name == "content-type")
             reply.contentType = value;
-        else if (name == "connection")
-            reply.connection = value.toLower();
     }
     if (length < 0 || data->size() - headerEnd - 4 < length)
         return std::nullopt;
@@ -35,6 +33,21 @@ std::optional<HttpReply> takeReply(QByteArray* data)
     reply.body = data->mid(headerEnd + 4, length);
     data->remove(0, headerEnd + 4 + length);
     return reply;
+}
+
+// Waits for one whole reply (with a Content-Length) on the socket.
+HttpReply readReply(QTcpSocket& socket, QByteArray* pending)
+{
+    const QDeadlineTimer deadline(kWaitMs);
+    while (true) {
+        *pending += socket.readAll();
+        if (auto reply = takeReply(pending))
+            return *reply;
+        if (deadline.hasExpired() ||
+            (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0))
+            return {};
+        socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
 }
 
 } // namespace
@@ -59,20 +72,6 @@ QByteArray rawPost(const QString& path, const QByteArray& contentType, const QBy
     return request;
 }
 
-HttpReply readReply(QTcpSocket& socket, QByteArray* pending)
-{
-    const QDeadlineTimer deadline(kWaitMs);
-    while (true) {
-        *pending += socket.readAll();
-        if (auto reply = takeReply(pending))
-            return *reply;
-        if (deadline.hasExpired() ||
-            (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0))
-            return {};
-        socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-    }
-}
-
 bool connectTo(QTcpSocket& socket, const QUrl& base)
 {
     socket.connectToHost(base.host(), quint16(base.port()));
@@ -87,28 +86,6 @@ HttpReply rawExchange(const QUrl& base, const QByteArray& request)
     socket.write(request);
     QByteArray pending;
     return readReply(socket, &pending);
-}
-
-HttpReply sendUntilAnswered(QTcpSocket& socket, const QByteArray& head, const QByteArray& piece,
-                            int pieces, int* sentPieces)
-{
-    *sentPieces = 0;
-    QByteArray received;
-    if (!head.isEmpty()) {
-        socket.write(head);
-        socket.waitForBytesWritten(kWaitMs);
-    }
-    while (*sentPieces < pieces && socket.state() == QAbstractSocket::ConnectedState) {
-        socket.waitForReadyRead(0);
-        received += socket.readAll();
-        if (auto reply = takeReply(&received))
-            return *reply;
-        socket.write(piece);
-        ++*sentPieces;
-        while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState)
-            socket.waitForBytesWritten(kWaitMs);
-    }
-    return readReply(socket, &received);
 }
 
 ServiceProcess::ServiceProcess(const QString& dataDir)
@@ -130,14 +107,8 @@ QString ServiceProcess::dataDir() const
     return m_dataDir;
 }
 
-bool ServiceProcess::start(const QStringList& extraArgs, const std::function<void()>& childSetup)
+bool ServiceProcess::start(const QStringList& extraArgs)
 {
-#ifdef Q_OS_UNIX
-    if (childSetup)
-        m_process.setChildProcessModifier(childSetup);
-#else
-    Q_UNUSED(childSetup); // only Unix tests set the child up
-#endif
     m_process.start(QStringLiteral(VT_SERVICE_EXECUTABLE),
                     QStringList{"--data", m_dataDir, "--seed-demo", "--port", "0"} + extraArgs);
     if (!m_process.waitForStarted(kWaitMs))
@@ -161,6 +132,12 @@ bool ServiceProcess::start(const QStringList& extraArgs, const std::function<voi
     }
     qWarning() << "the service did not start:" << m_process.readAllStandardError();
     return false;
+}
+
+void ServiceProcess::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(kWaitMs);
 }
 
 QString ServiceProcess::finish()

@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -25,7 +24,6 @@ inline constexpr int kWaitMs = 30000;
 struct HttpReply {
     int status = -1; // -1: no reply in time
     QByteArray contentType;
-    QByteArray connection; // the Connection header, lower case
     QByteArray body;
     QString text() const { return QString::fromUtf8(body); }
 };
@@ -38,17 +36,8 @@ QByteArray formEncode(const Fields& fields);
 // A POST with a Content-Length, and a Content-Type when one is given.
 QByteArray rawPost(const QString& path, const QByteArray& contentType, const QByteArray& body);
 
-// Waits for one whole reply (with a Content-Length) on the socket. `pending` keeps what has
-// been read after it.
-HttpReply readReply(QTcpSocket& socket, QByteArray* pending);
-
 // One exchange on a new connection.
 HttpReply rawExchange(const QUrl& base, const QByteArray& request);
-
-// Sends `head`, then `piece` again and again, `pieces` times at most, and stops as soon as a
-// reply has come; then waits for the reply. `sentPieces`: how many pieces went out.
-HttpReply sendUntilAnswered(QTcpSocket& socket, const QByteArray& head, const QByteArray& piece,
-                            int pieces, int* sentPieces);
 
 // Connects to the service; false when no connection was made in time.
 bool connectTo(QTcpSocket& socket, const QUrl& base);
@@ -61,14 +50,16 @@ public:
     explicit ServiceProcess(const QString& dataDir = QString());
     ~ServiceProcess();
 
-    // `childSetup` runs in the child process before the program starts (resource limits).
-    bool start(const QStringList& extraArgs = {}, const std::function<void()>& childSetup = {});
+    bool start(const QStringList& extraArgs = {});
     QUrl baseUrl() const { return m_baseUrl; }
     QString demo(const QString& key) const { return m_demo.value(key); }
     QString dataDir() const;
     // Standard output up to and with the LISTENING line.
     QStringList startupLines() const { return m_startup; }
     bool running() const { return m_process.state() == QProcess::Running; }
+    qint64 processId() const { return m_process.processId(); }
+    // Ends the service at once (SIGKILL on Unix), whatever it is doing.
+    void kill();
     // Ends the service; everything it wrote on standard error (the request log) and what it
     // wrote on standard output after LISTENING.
     QString finish();

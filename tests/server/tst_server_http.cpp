@@ -1,6 +1,7 @@
 // The local service through real HTTP: every script's replies, uploads with and without a
-// photo, refusals, oversize and malformed bodies, the Latin-1 switch, the colours and
-// differences of the history, and passwords that never reach the console.
+// photo, refusals and malformed bodies, photos that are stored and never decoded, photos and
+// records that stay together when the service is killed, the Latin-1 switch, the colours and
+// differences of the history, and a request log without secrets.
 
 #include "exchange.h"
 #include "support/localservice.h"
@@ -10,6 +11,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QHttpMultiPart>
 #include <QImage>
 #include <QJsonArray>
@@ -18,11 +20,16 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -49,6 +56,108 @@ QByteArray imageBytes(QSize size, const char* format, QImage::Format pixels = QI
     return bytes;
 }
 
+#ifdef Q_OS_UNIX
+// A PNG of noise, which compresses badly: as large as a camera photo of that size.
+QByteArray noisyPng(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(20240307);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = 0xff000000 | random.bounded(0x1000000u);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
+}
+#endif
+
+quint32 crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xffffffff;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// One PNG chunk: length, type, data and CRC.
+QByteArray pngChunk(QByteArrayView type, const QByteArray& data)
+{
+    QByteArray chunk(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    const QByteArray typed = type.toByteArray() + data;
+    QByteArray crc(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(crc32(typed), crc.data());
+    return chunk + typed + crc;
+}
+
+// A valid 40 x 30 PNG with `chunks` compressed text chunks (zTXt) that each inflate to
+// `textBytes` bytes: a few hundred KB that a decoder reading the texts blows up a thousand times.
+QByteArray pngWithCompressedTexts(int chunks, qsizetype textBytes)
+{
+    const QByteArray png = vt::testing::pngBytes(QSize(40, 30), Qt::red);
+    // qCompress puts the inflated size in front of the zlib stream.
+    const QByteArray zlib = qCompress(QByteArray(textBytes, 'a'), 9).mid(4);
+    const QByteArray text = pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlib);
+    constexpr qsizetype ihdrEnd = 8 + 4 + 4 + 13 + 4; // signature, IHDR chunk
+    return png.left(ihdrEnd) + text.repeated(chunks) + png.mid(ihdrEnd);
+}
+
+// Peak resident memory of a process, in KiB (Linux); -1 when unknown.
+qint64 peakMemoryKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The files of the photos folder, and the photo names the records hold (the test's own
+// connection to the database; after a kill it rolls back what was not committed).
+struct Photos {
+    QSet<QString> files;
+    QSet<QString> named;
+    qint64 records = 0; // records with a photo
+};
+
+Photos photosOf(const QString& dataDir)
+{
+    Photos photos;
+    const QDir folder(QDir(dataDir).filePath(QStringLiteral("photos")));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        photos.files.insert(name);
+    const QString connection = QStringLiteral("photos-check");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QDir(dataDir).filePath(QStringLiteral("velmora.sqlite")));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT photo_file FROM records WHERE photo_file IS NOT NULL"));
+            while (q.next()) {
+                photos.named.insert(q.value(0).toString());
+                ++photos.records;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return photos;
+}
+
+QStringList logLines(const QString& log)
+{
+    return log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 class ServerHttp : public QObject {
@@ -70,7 +179,9 @@ private slots:
     void formUpload();
     void uploadRefusals_data();
     void uploadRefusals();
-    void oversizeBodyRefused();
+    void photoOfCompressedTextsStoredUndecoded();
+    void killedDuringUploads();
+    void strayPhotosRemovedAtStart();
     void malformedBodies_data();
     void malformedBodies();
     void brokenHttpKeepsServiceAlive();
@@ -90,6 +201,8 @@ private slots:
 
     void latin1Switch();
     void passwordsNeverPrinted();
+    void requestLog_data();
+    void requestLog();
 
 private:
     QString expand(QString text) const;
@@ -98,6 +211,8 @@ private:
     HttpReply post(const QString& script, const Fields& fields);
     HttpReply postRaw(const QString& script, const QByteArray& body);
     HttpReply postMultipart(const Fields& fields, const QByteArray& file, const QString& fileName);
+    QNetworkReply* sendMultipart(const QUrl& base, const Fields& fields, const QByteArray& file,
+                                 const QString& fileName);
     HttpReply get(const QUrl& url);
     qint64 recordCount() const;
     bool serviceAlive();
@@ -108,8 +223,7 @@ private:
 
 void ServerHttp::initTestCase()
 {
-    // Many rows give wrong passwords on purpose: no back-off here (server_guard tests it).
-    QVERIFY(m_service.start({QStringLiteral("--backoff"), QStringLiteral("0")}));
+    QVERIFY(m_service.start());
     QVERIFY(m_service.baseUrl().isValid());
     for (const char* key :
          {"company.id", "company.admin", "company.usuario", "solo.id", "solo.admin", "solo.usuario",
@@ -176,6 +290,12 @@ HttpReply ServerHttp::postRaw(const QString& script, const QByteArray& body)
 HttpReply ServerHttp::postMultipart(const Fields& fields, const QByteArray& file,
                                     const QString& fileName)
 {
+    return finish(sendMultipart(m_service.baseUrl(), fields, file, fileName));
+}
+
+QNetworkReply* ServerHttp::sendMultipart(const QUrl& base, const Fields& fields,
+                                         const QByteArray& file, const QString& fileName)
+{
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto& [name, value] : fields) {
         QHttpPart part;
@@ -190,9 +310,10 @@ HttpReply ServerHttp::postMultipart(const Fields& fields, const QByteArray& file
     filePart.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("image/png"));
     filePart.setBody(file);
     multipart->append(filePart);
-    QNetworkReply* reply = m_nam.post(QNetworkRequest(scriptUrl("subir_media.php")), multipart);
+    QNetworkReply* reply = m_nam.post(
+        QNetworkRequest(base.resolved(QUrl("/velmorateam/php/subir_media.php"))), multipart);
     multipart->setParent(reply);
-    return finish(reply);
+    return reply;
 }
 
 HttpReply ServerHttp::get(const QUrl& url)
@@ -439,37 +560,37 @@ void ServerHttp::multipartUpload_data()
     QTest::addColumn<QString>("clockType");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<QString>("format"); // "png" or "jpeg"
+    QTest::addColumn<int>("padTo"); // bytes of the file, zeros after the PNG; 0: the PNG alone
     QTest::newRow("full: arrival with position") << "19.4326"
                                                  << "-99.1332"
                                                  << "1"
                                                  << "company.branch1.id"
                                                  << "1"
-                                                 << "captura.png" << QSize(400, 300) << "png";
+                                                 << "captura.png" << QSize(400, 300) << 0;
     QTest::newRow("without location: departure") << ""
                                                  << ""
                                                  << "2"
                                                  << "company.branch3.id"
                                                  << "3"
-                                                 << "captura.png" << QSize(320, 427) << "png";
+                                                 << "captura.png" << QSize(320, 427) << 0;
     QTest::newRow("hostile file name") << "20.0"
                                        << "1e-7"
                                        << "1"
                                        << "company.branch1.id"
                                        << "1"
-                                       << "../../../evil.png" << QSize(16, 9) << "png";
-    QTest::newRow("jpeg under a png name") << "19.4"
-                                           << "-99.1"
-                                           << "2"
-                                           << "company.branch1.id"
-                                           << "1"
-                                           << "captura.png" << QSize(400, 300) << "jpeg";
+                                       << "../../../evil.png" << QSize(16, 9) << 0;
     QTest::newRow("at the pixel limit") << "19.4"
                                         << "-99.1"
                                         << "1"
                                         << "company.branch1.id"
                                         << "1"
-                                        << "captura.png" << QSize(2048, 2048) << "png";
+                                        << "captura.png" << QSize(2048, 2048) << 0;
+    QTest::newRow("at the size limit") << "19.4"
+                                       << "-99.1"
+                                       << "1"
+                                       << "company.branch1.id"
+                                       << "1"
+                                       << "captura.png" << QSize(40, 30) << 2 * 1024 * 1024;
 }
 
 void ServerHttp::multipartUpload()
@@ -481,10 +602,11 @@ void ServerHttp::multipartUpload()
     QFETCH(QString, clockType);
     QFETCH(QString, fileName);
     QFETCH(QSize, size);
-    QFETCH(QString, format);
+    QFETCH(int, padTo);
 
-    const QByteArray photo = format == QLatin1String("png") ? pngBytes(size.width(), size.height())
-                                                            : imageBytes(size, qPrintable(format));
+    QByteArray photo = pngBytes(size.width(), size.height());
+    if (padTo > 0)
+        photo += QByteArray(padTo - photo.size(), '\0');
     const qint64 before = recordCount();
     const Fields fields = {{"value1", m_service.demo("company.usuario")},
                            {"value2", latitude},
@@ -525,17 +647,14 @@ void ServerHttp::multipartUpload()
     }
     QCOMPARE(row.value("photo_width").toInt(), size.width());
     QCOMPARE(row.value("photo_height").toInt(), size.height());
-    QCOMPARE(row.value("photo_format").toString(), format);
+    QCOMPARE(row.value("photo_format").toString(), QStringLiteral("png"));
     QCOMPARE(row.value("photo_size").toLongLong(), qint64(photo.size()));
     QCOMPARE(row.value("photo_client_name").toString(), fileName);
     QCOMPARE(row.value("photo_content_type").toString(), QStringLiteral("image/png"));
 
     // The photo is kept under a name of the service's own, never the client's.
     const QString stored = row.value("photo_file").toString();
-    const QString extension = format == QLatin1String("jpeg") ? "jpg" : format;
-    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}\\.") + extension + u'$')
-                 .match(stored)
-                 .hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}\\.png$")).match(stored).hasMatch(),
              qPrintable(stored));
     QFile file(QDir(m_service.dataDir()).filePath(QStringLiteral("photos/") + stored));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -655,8 +774,20 @@ void ServerHttp::uploadRefusals_data()
         << QStringLiteral("La foto no es una imagen válida");
     QTest::newRow("empty photo") << true << 0 << "" << QByteArray("") << 200
                                  << QStringLiteral("La foto no es una imagen válida");
-    // Only PNG and JPEG photos, recognised by their content, and of a bounded pixel count.
+    // Only PNG photos (what the terminal sends), told by their first bytes, of a bounded size
+    // and pixel count (read from the header, never decoded).
     const QString badPhoto = QStringLiteral("La foto no es una imagen válida");
+    QTest::newRow("jpeg photo") << true << 0 << "" << imageBytes(QSize(40, 30), "jpeg") << 200
+                                << badPhoto;
+    QTest::newRow("png signature alone")
+        << true << 0 << "" << QByteArray("\x89PNG\r\n\x1a\n") << 200 << badPhoto;
+    QTest::newRow("png of zero width")
+        << true << 0 << "" << pngBytes(40, 30).replace(16, 4, QByteArray(4, '\0')) << 200
+        << badPhoto;
+    QTest::newRow("photo one byte over 2 MiB")
+        << true << 0 << ""
+        << (pngBytes(40, 30) + QByteArray(2 * 1024 * 1024, '\0')).left(2 * 1024 * 1024 + 1) << 200
+        << QStringLiteral("La foto es demasiado grande");
     QTest::newRow("svg photo")
         << true << 0 << ""
         << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
@@ -707,61 +838,161 @@ void ServerHttp::uploadRefusals()
     QCOMPARE(QDir(m_service.dataDir() + "/photos").entryList(QDir::Files).size(), photos);
 }
 
-void ServerHttp::oversizeBodyRefused()
+// A PNG whose compressed texts inflate to 700 MiB is a photo like any other: its header is
+// read, its bytes are stored, nothing decodes it, and the service's memory hardly grows.
+void ServerHttp::photoOfCompressedTextsStoredUndecoded()
 {
-    constexpr qsizetype limit = 10 * 1024 * 1024;
-    // An upload whose photo (a PNG followed by padding) makes the body exactly `size` bytes.
-    const auto upload = [this](qsizetype size) {
-        QByteArray head;
-        const Fields fields = {{"value1", m_service.demo("company.usuario")},
-                               {"value2", ""},
-                               {"value3", ""},
-                               {"value4", "1"},
-                               {"value5", ""},
-                               {"value6", m_service.demo("worker.password")},
-                               {"value7", ""},
-                               {"value8", "4"}};
-        for (const auto& [name, value] : fields)
-            head += "--VtLimit\r\nContent-Disposition: form-data; name=\"" + name.toUtf8() +
-                    "\"\r\n\r\n" + value.toUtf8() + "\r\n";
-        head += "--VtLimit\r\nContent-Disposition: form-data; name=\"file\"; "
-                "filename=\"captura.png\"\r\nContent-Type: image/png\r\n\r\n" +
-                pngBytes(40, 30);
-        const QByteArray tail = "\r\n--VtLimit--\r\n";
-        return rawPost(QStringLiteral("/velmorateam/php/subir_media.php"),
-                       "multipart/form-data; boundary=VtLimit",
-                       head + QByteArray(size - head.size() - tail.size(), '\0') + tail);
-    };
-    const qint64 before = recordCount();
+    constexpr int texts = 100;
+    constexpr qsizetype textBytes = 7 * 1024 * 1024;
+    const QByteArray photo = pngWithCompressedTexts(texts, textBytes);
+    QVERIFY2(photo.size() < 2 * 1024 * 1024, qPrintable(QString::number(photo.size())));
 
-    // Exactly at the limit: accepted.
-    HttpReply reply = rawExchange(m_service.baseUrl(), upload(limit));
+    ServiceProcess service;
+    QVERIFY(service.start());
+    const qint64 before = peakMemoryKiB(service.processId());
+    const Fields fields = {{"value1", service.demo("company.usuario")},
+                           {"value2", "19.4"},
+                           {"value3", "-99.1"},
+                           {"value4", "1"},
+                           {"value5", ""},
+                           {"value6", service.demo("worker.password")},
+                           {"value7", service.demo("company.branch1.id")},
+                           {"value8", "1"}};
+    const HttpReply reply =
+        finish(sendMultipart(service.baseUrl(), fields, photo, QStringLiteral("captura.png")));
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.text(), QStringLiteral("1"));
-    QCOMPARE(recordCount(), before + 1);
+    const qint64 after = peakMemoryKiB(service.processId());
 
-    // One byte over: refused with a message, nothing stored.
-    reply = rawExchange(m_service.baseUrl(), upload(limit + 1));
-    QCOMPARE(reply.status, 413);
-    QCOMPARE(reply.text(), QStringLiteral("La solicitud es demasiado grande"));
-    QCOMPARE(recordCount(), before + 1);
+    const Photos photos = photosOf(service.dataDir());
+    QCOMPARE(photos.records, 1);
+    QFile stored(QDir(service.dataDir()).filePath("photos/" + *photos.named.cbegin()));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), photo);
 
-    // A multipart upload with a photo over the limit.
-    reply = postMultipart({{"value1", m_service.demo("company.usuario")}},
-                          QByteArray(limit, '\x01'), QStringLiteral("captura.png"));
-    QCOMPARE(reply.status, 413);
-    QCOMPARE(reply.text(), QStringLiteral("La solicitud es demasiado grande"));
+    if (before < 0 || after < 0)
+        QSKIP("the peak memory of a process is read from /proc (Linux)");
+    qInfo("photo of %lld bytes (%d texts of %lld bytes once inflated); the service's peak "
+          "memory %lld KiB before, %lld KiB after",
+          qint64(photo.size()), texts, qint64(textBytes), before, after);
+    QVERIFY2(after - before < 64 * 1024, qPrintable(QString::number(after - before)));
+}
 
-    // A declared length over the limit is refused from the headers alone, without waiting
-    // for (or buffering) the body.
-    reply = rawExchange(m_service.baseUrl(),
-                        "POST /velmorateam/php/subir_media.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                        "Content-Type: application/x-www-form-urlencoded\r\n"
-                        "Content-Length: 2000000000\r\n\r\nvalue1=");
-    QCOMPARE(reply.status, 413);
-    QCOMPARE(reply.text(), QStringLiteral("La solicitud es demasiado grande"));
-    QCOMPARE(recordCount(), before + 1);
-    QVERIFY(serviceAlive());
+// A service killed again and again in the middle of a burst of uploads with photos: every
+// upload it confirmed has its record, every record its photo, and after the next start every
+// photo has its record (the files that a kill left without one are gone).
+void ServerHttp::killedDuringUploads()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the service is killed with SIGKILL (Unix)");
+#else
+    constexpr int rounds = 10;
+    constexpr int burst = 12;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray photo = noisyPng(QSize(400, 300));
+    qint64 confirmed = 0;
+    int strays = 0;
+    Fields fields;
+    for (int round = 0; round < rounds; ++round) {
+        ServiceProcess service(dir.path());
+        QVERIFY(service.start());
+        if (round == 0) { // the demo sign-in is printed by the first start only
+            fields = {{"value1", service.demo("company.usuario")},
+                      {"value2", "19.4"},
+                      {"value3", "-99.1"},
+                      {"value4", "1"},
+                      {"value5", ""},
+                      {"value6", service.demo("worker.password")},
+                      {"value7", service.demo("company.branch1.id")},
+                      {"value8", "1"}};
+        }
+        QList<QNetworkReply*> replies;
+        int finished = 0;
+        for (int i = 0; i < burst; ++i) {
+            replies << sendMultipart(service.baseUrl(), fields, photo, "captura.png");
+            connect(replies.last(), &QNetworkReply::finished, this, [&finished] { ++finished; });
+        }
+        // Killed in the middle of the burst: on even rounds once 1 to 5 of the 12 uploads have
+        // been answered, on odd rounds as soon as the photos folder changes for the 1st to 5th
+        // time (a photo has just been renamed into place; its record may not be committed).
+        QFileSystemWatcher watcher({QDir(dir.path()).filePath(QStringLiteral("photos"))});
+        int changes = 0;
+        connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&] {
+            if (++changes > round / 2 && round % 2 == 1)
+                service.kill();
+        });
+        if (round % 2 == 0)
+            QTRY_VERIFY_WITH_TIMEOUT(finished > round / 2, kWaitMs);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!service.running(), kWaitMs);
+        service.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(finished, burst, kWaitMs);
+        for (QNetworkReply* reply : replies) {
+            if (reply->error() == QNetworkReply::NoError && reply->readAll() == "1")
+                ++confirmed;
+            reply->deleteLater();
+        }
+
+        // Before the next start: every record has its photo; files without a record are
+        // only counted.
+        const Photos photos = photosOf(dir.path());
+        QVERIFY(photos.records >= confirmed);
+        for (const QString& name : photos.named)
+            QVERIFY2(photos.files.contains(name), qPrintable(name));
+        strays += int((photos.files - photos.named).size());
+    }
+
+    ServiceProcess last(dir.path());
+    QVERIFY(last.start());
+    const Photos photos = photosOf(dir.path());
+    qInfo("%d kills, %lld uploads confirmed, %lld records with a photo, %d files left without "
+          "a record by the kills",
+          rounds, confirmed, photos.records, strays);
+    QVERIFY(photos.records >= confirmed);
+    QCOMPARE(photos.named.size(), photos.records); // one file per record
+    QCOMPARE(photos.files, photos.named);
+#endif
+}
+
+// What a kill leaves in the photos folder (a temporary file, a photo whose record was never
+// committed) is gone after the next start; the photos of records stay.
+void ServerHttp::strayPhotosRemovedAtStart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        ServiceProcess service(dir.path());
+        QVERIFY(service.start());
+        const HttpReply reply =
+            finish(sendMultipart(service.baseUrl(),
+                                 {{"value1", service.demo("company.usuario")},
+                                  {"value2", ""},
+                                  {"value3", ""},
+                                  {"value4", "1"},
+                                  {"value5", ""},
+                                  {"value6", service.demo("worker.password")},
+                                  {"value7", ""},
+                                  {"value8", "1"}},
+                                 pngBytes(40, 30), QStringLiteral("captura.png")));
+        QCOMPARE(reply.text(), QStringLiteral("1"));
+    }
+    const Photos before = photosOf(dir.path());
+    QCOMPARE(before.files.size(), 1);
+    QCOMPARE(before.files, before.named);
+    const QDir folder(QDir(dir.path()).filePath(QStringLiteral("photos")));
+    const QString named = *before.files.cbegin();
+    for (const QString& stray : {QStringLiteral("0f6c2b1e-8a9d-4c3b-9e1f-2a7d5c4b3e21.png"),
+                                 named + QStringLiteral(".Xb3kQz")}) {
+        QFile file(folder.filePath(stray));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngBytes(40, 30));
+    }
+    QCOMPARE(folder.entryList(QDir::Files).size(), 3);
+
+    ServiceProcess again(dir.path());
+    QVERIFY(again.start());
+    QCOMPARE(folder.entryList(QDir::Files), QStringList{named});
 }
 
 void ServerHttp::malformedBodies_data()
@@ -839,11 +1070,10 @@ void ServerHttp::brokenHttpKeepsServiceAlive()
           QByteArray("POST /velmorateam/php/ingresar.php HTTP/1.1\r\nContent-Length: 5\r\n\r\nab"),
           QByteArray("GET / HTTP/1.1\r\nHost: \xff\xfe\r\n\r\n")}) {
         QTcpSocket socket;
-        socket.connectToHost(m_service.baseUrl().host(), quint16(m_service.baseUrl().port()));
-        QVERIFY(socket.waitForConnected(kWaitMs));
+        QVERIFY(connectTo(socket, m_service.baseUrl()));
         socket.write(junk);
-        socket.waitForBytesWritten(kWaitMs);
-        socket.waitForReadyRead(200);
+        QVERIFY(socket.waitForBytesWritten(kWaitMs));
+        QVERIFY(serviceAlive()); // with the junk still on its connection
         socket.abort();
         QVERIFY(serviceAlive());
     }
@@ -1103,10 +1333,10 @@ void ServerHttp::failedStartSeedsNothing_data()
 {
     QTest::addColumn<QString>("why");
     QTest::newRow("port in use") << "port";
-    QTest::newRow("bad option after the port") << "idle";
+    QTest::newRow("unknown option") << "option";
 }
 
-// A start that fails (a port already taken, a bad option) leaves the data folder unseeded: the
+// A start that fails (a port already taken, an unknown option) leaves the data folder unseeded: the
 // next start that succeeds seeds it and prints the demo sign-in.
 void ServerHttp::failedStartSeedsNothing()
 {
@@ -1119,7 +1349,7 @@ void ServerHttp::failedStartSeedsNothing()
         ServiceProcess failing(dir.path());
         const QStringList args = why == QLatin1String("port")
                                      ? QStringList{"--port", QString::number(taken.serverPort())}
-                                     : QStringList{"--idle-timeout", "1"};
+                                     : QStringList{"--backoff", "0"};
         QVERIFY(!failing.start(args));
         QVERIFY(failing.startupLines().filter(QStringLiteral("DEMO ")).isEmpty());
     }
@@ -1277,6 +1507,63 @@ void ServerHttp::passwordsNeverPrinted()
     base = again.baseUrl();
     QVERIFY(send("ingresar.php", {{"pass", demo("company.admin")}, {"idemp", "1001"}})
                 .startsWith(QLatin1String("1##")));
+}
+
+void ServerHttp::requestLog_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("secret"); // must not reach the log
+    QTest::addColumn<QString>("line");   // the request's log line; "" when not checked
+
+    const QString signIn = QStringLiteral("/velmorateam/php/ingresar.php");
+    QTest::newRow("json body with a password")
+        << rawPost(signIn, "application/json", R"({"pass":"Clave-JSON-4821","idemp":"1001"})")
+        << "Clave-JSON-4821"
+        << "POST /velmorateam/php/ingresar.php [+1 other] -> 400";
+    QTest::newRow("unexpected field")
+        << rawPost(signIn, "application/x-www-form-urlencoded",
+                   "pass=x&idemp=1001&Clave-Campo-7781=1")
+        << "Clave-Campo-7781"
+        << "POST /velmorateam/php/ingresar.php [pass, idemp, +1 other] -> 200";
+    QTest::newRow("line break in a field name")
+        << rawPost(signIn, "application/x-www-form-urlencoded",
+                   "pass=x&idemp=1001&x%0AGET%20/forged%20-%3E%20200=1")
+        << "forged"
+        << "POST /velmorateam/php/ingresar.php [pass, idemp, +1 other] -> 200";
+    QTest::newRow("line break in the path")
+        << rawPost("/velmorateam/php/ingresar.php%0AGET%20/forged", "", "") << ""
+        << "POST /velmorateam/php/ingresar.php%0AGET%20/forged -> 404";
+    QTest::newRow("terminal escape in the path")
+        << rawPost("/velmorateam/php/%1B%5B2Jingresar.php", "", "") << ""
+        << "POST /velmorateam/php/%1B%5B2Jingresar.php -> 404";
+    QTest::newRow("10 MB field name")
+        << rawPost(signIn, "application/x-www-form-urlencoded",
+                   "pass=x&idemp=1001&" + QByteArray(10'000'000, 'n') + "=1")
+        << QString(100, QLatin1Char('n')) << "";
+}
+
+// One line per request, at most 300 characters, without values, unexpected names or control
+// characters.
+void ServerHttp::requestLog()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, secret);
+    QFETCH(QString, line);
+    ServiceProcess service;
+    QVERIFY(service.start());
+    QVERIFY(rawExchange(service.baseUrl(), request).status > 0);
+    const QString log = service.finish();
+
+    if (!line.isEmpty())
+        QVERIFY2(logLines(log).contains(line), qPrintable(log));
+    if (!secret.isEmpty())
+        QVERIFY2(!log.contains(secret), qPrintable(log.left(2000)));
+    for (const QString& logLine : logLines(log)) {
+        QVERIFY2(logLine.size() <= 300, qPrintable(logLine.left(300)));
+        QVERIFY2(!logLine.startsWith(QLatin1String("GET /forged")), qPrintable(log));
+        for (const QChar c : logLine)
+            QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x7f, qPrintable(logLine));
+    }
 }
 
 QTEST_GUILESS_MAIN(ServerHttp)

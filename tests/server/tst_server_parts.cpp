@@ -1,15 +1,10 @@
 // The service's building blocks: PBKDF2 password hashing and the form and multipart body
 // parsers.
 
-#include "backoff.h"
-#include "database.h"
-#include "demodata.h"
 #include "passwords.h"
 #include "requestbody.h"
-#include "requestframer.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vtserver;
@@ -18,16 +13,12 @@ class ServerParts : public QObject {
     Q_OBJECT
 
 private slots:
-    void pbkdf2KnownVectors_data();
-    void pbkdf2KnownVectors();
+    void storedHashesVerify_data();
+    void storedHashesVerify();
     void hashAndVerify();
     void verifyRejectsMalformedHashes_data();
     void verifyRejectsMalformedHashes();
     void randomPasswords();
-    void refusalsCostTheSame_data();
-    void refusalsCostTheSame();
-
-    void backOff();
 
     void formBody_data();
     void formBody();
@@ -37,42 +28,34 @@ private slots:
     void multipart_data();
     void multipart();
     void multipartKeepsBinaryContent();
-    void framer_data();
-    void framer();
     void parsersSurviveMutatedBodies();
 };
 
-void ServerParts::pbkdf2KnownVectors_data()
+void ServerParts::storedHashesVerify_data()
 {
-    QTest::addColumn<QByteArray>("password");
-    QTest::addColumn<QByteArray>("salt");
-    QTest::addColumn<int>("iterations");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<QByteArray>("expectedHex");
-    QTest::newRow("c=1") << QByteArray("password") << QByteArray("salt") << 1 << 32
-                         << QByteArray("120fb6cffcf8b32c43e7225256c4f837"
-                                       "a86548c92ccc35480805987cb70be17b");
-    QTest::newRow("c=2") << QByteArray("password") << QByteArray("salt") << 2 << 32
-                         << QByteArray("ae4d0c95af6b46d32d0adff928f06dd0"
-                                       "2a303f8ef3c251dfd6e2d85a95474c43");
-    QTest::newRow("c=4096") << QByteArray("password") << QByteArray("salt") << 4096 << 32
-                            << QByteArray("c5e478d59288c841aa530db6845c4c8d"
-                                          "962893a001ce4e11a4963873aa98134a");
-    // Two output blocks, the second one truncated.
-    QTest::newRow("40 bytes") << QByteArray("passwordPASSWORDpassword")
-                              << QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt") << 4096 << 40
-                              << QByteArray("348c89dbcbd32b2f32d814b8116e84cf2b17347e"
-                                            "bc1800181c4e2a1fb8dd53e1c635518c7dac47e9");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("password");
+    // Hashes stored by earlier versions of the service (the demo data of existing databases):
+    // "pbkdf2-sha256$<iterations>$<salt base64>$<key base64>".
+    QTest::newRow("accented password, 10000 iterations")
+        << "pbkdf2-sha256$10000$AAECAwQFBgcICQoLDA0ODw==$"
+           "iiQqqCp75TKoqq3z939liH8Ev6q3dlUi007KRAPMZxs="
+        << QStringLiteral("contraseña+1");
+    QTest::newRow("worker password") << "pbkdf2-sha256$10000$dmVsbW9yYS1kZW1vLXNhbA==$"
+                                        "c1eOFV90S4tm4t6bpRSHvSM83Xb4F7px0wAPvTSW3zw="
+                                     << "123456";
+    QTest::newRow("one iteration, one-byte salt")
+        << "pbkdf2-sha256$1$cw==$Iw9uUpJ8wkEJJjGR3rcONsswOtuGX7TZe8GsNaKCO3I="
+        << "x";
 }
 
-void ServerParts::pbkdf2KnownVectors()
+void ServerParts::storedHashesVerify()
 {
-    QFETCH(QByteArray, password);
-    QFETCH(QByteArray, salt);
-    QFETCH(int, iterations);
-    QFETCH(int, length);
-    QFETCH(QByteArray, expectedHex);
-    QCOMPARE(passwords::pbkdf2Sha256(password, salt, iterations, length).toHex(), expectedHex);
+    QFETCH(QString, stored);
+    QFETCH(QString, password);
+    QVERIFY(passwords::verify(password, stored));
+    QVERIFY(!passwords::verify(password + u'x', stored));
+    QVERIFY(!passwords::verify(QString(), stored));
 }
 
 void ServerParts::hashAndVerify()
@@ -128,93 +111,6 @@ void ServerParts::randomPasswords()
         QVERIFY(c.isLetterOrNumber());
         QVERIFY(!QStringLiteral("0O1lI").contains(c));
     }
-    QVERIFY(passwords::constantTimeEquals("abc", "abc"));
-    QVERIFY(!passwords::constantTimeEquals("abc", "abd"));
-    QVERIFY(!passwords::constantTimeEquals("abc", "ab"));
-}
-
-void ServerParts::refusalsCostTheSame_data()
-{
-    QTest::addColumn<QString>("check");        // "signIn", "admin" or "worker"
-    QTest::addColumn<QStringList>("accounts"); // ids or accounts; the last one does not exist
-    QTest::newRow("sign-in") << "signIn" << QStringList{"1001", "2002", "9999"};
-    QTest::newRow("administrator")
-        << "admin" << QStringList{"comercialaurora", "tallersolano", "nadie"};
-    // The first company has four workers, the second two.
-    QTest::newRow("worker") << "worker" << QStringList{"comercialaurora", "tallersolano", "nadie"};
-}
-
-// A refused password costs the same work whether the account exists or not, so that the time
-// of an answer does not tell which companies exist.
-void ServerParts::refusalsCostTheSame()
-{
-    QFETCH(QString, check);
-    QFETCH(QStringList, accounts);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    Database db;
-    QString error;
-    QVERIFY2(db.open(dir.path(), &error), qPrintable(error));
-    QVERIFY2(seedDemo(db, QDate(2024, 3, 7), &error), qPrintable(error));
-
-    QList<quint64> work;
-    for (const QString& account : accounts) {
-        const quint64 before = passwords::keyDerivations();
-        bool found = true;
-        if (check == QLatin1String("signIn"))
-            found = db.signIn(account, QStringLiteral("Equivocada9")).has_value();
-        else if (check == QLatin1String("admin"))
-            found = db.checkAdmin(account, QStringLiteral("Equivocada9")).has_value();
-        else
-            found = db.checkWorker(account, QStringLiteral("000000x")).has_value();
-        QVERIFY(!found);
-        work << passwords::keyDerivations() - before;
-    }
-    QVERIFY(work.first() > 0);
-    for (const quint64 w : work)
-        QCOMPARE(w, work.first());
-}
-
-void ServerParts::backOff()
-{
-    const QHostAddress guesser(QStringLiteral("192.0.2.7"));
-    const QHostAddress other(QStringLiteral("192.0.2.8"));
-    BackOff backOff(100);
-    qint64 now = 1000;
-    // Five refusals cost nothing, the fifth makes the next check wait.
-    for (int i = 1; i <= BackOff::kFreeRefusals; ++i) {
-        QCOMPARE(backOff.wait(guesser, now), 0);
-        backOff.refused(guesser, now);
-    }
-    QCOMPARE(backOff.wait(guesser, now), 100);
-    QCOMPARE(backOff.wait(guesser, now + 40), 60);
-    QCOMPARE(backOff.wait(other, now), 0);
-    // Each further refusal doubles the wait, up to sixteen times the base.
-    const QList<qint64> waits = {200, 400, 800, 1600, 1600, 1600};
-    for (const qint64 expected : waits) {
-        now += backOff.wait(guesser, now);
-        backOff.refused(guesser, now);
-        QCOMPARE(backOff.wait(guesser, now), expected);
-    }
-    // The same address written as IPv4-mapped IPv6 counts the same.
-    QCOMPARE(backOff.wait(QHostAddress(QStringLiteral("::ffff:192.0.2.7")), now), 1600);
-    // Forgotten after a quiet while.
-    QCOMPARE(backOff.wait(guesser, now + BackOff::kForgetAfterMs), 0);
-    backOff.refused(guesser, now + BackOff::kForgetAfterMs);
-    QCOMPARE(backOff.wait(guesser, now + BackOff::kForgetAfterMs), 0);
-
-    // IPv6 counts by /64.
-    BackOff v6(100);
-    for (int i = 0; i < BackOff::kFreeRefusals; ++i)
-        v6.refused(QHostAddress(QStringLiteral("2001:db8:1:2::%1").arg(i + 1)), 0);
-    QCOMPARE(v6.wait(QHostAddress(QStringLiteral("2001:db8:1:2:ffff::9")), 0), 100);
-    QCOMPARE(v6.wait(QHostAddress(QStringLiteral("2001:db8:1:3::1")), 0), 0);
-
-    // A base of 0: no back-off at all.
-    BackOff off(0);
-    for (int i = 0; i < 20; ++i)
-        off.refused(guesser, 0);
-    QCOMPARE(off.wait(guesser, 0), 0);
 }
 
 void ServerParts::formBody_data()
@@ -446,99 +342,6 @@ void ServerParts::multipartKeepsBinaryContent()
     QCOMPARE(result2.parts.size(), 1);
     QCOMPARE(result2.parts[0].data, clean);
     QCOMPARE(result2.parts[0].contentType, QByteArray());
-}
-
-void ServerParts::framer_data()
-{
-    QTest::addColumn<QList<QByteArray>>("pieces"); // as they arrive
-    QTest::addColumn<int>("status");               // 0: fine so far
-    QTest::addColumn<qint64>("completed");
-    QTest::addColumn<qint64>("start"); // where the last request starts; -1: not checked
-
-    const QByteArray post = "POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc";
-    const QByteArray get = "GET /b HTTP/1.1\r\n\r\n";
-    using Pieces = QList<QByteArray>;
-    QTest::newRow("two requests at once") << Pieces{post + get} << 0 << qint64(2) << -1LL;
-    QTest::newRow("a request in pieces")
-        << Pieces{post.left(10), post.mid(10, 30), post.mid(40)} << 0 << qint64(1) << -1LL;
-    QTest::newRow("bare line feeds")
-        << Pieces{"POST /a HTTP/1.1\nContent-Length: 3\n\nabcGET / HTTP/1.0\n\n"} << 0 << qint64(2)
-        << -1LL;
-    QTest::newRow("blank lines before a request")
-        << Pieces{"\r\n\r\n" + get} << 0 << qint64(1) << -1LL;
-    QTest::newRow("body still coming")
-        << Pieces{"POST / HTTP/1.1\r\nContent-Length: 10485760\r\n\r\n" + QByteArray(1000, 'a')}
-        << 0 << qint64(0) << -1LL;
-    QTest::newRow("the same length twice")
-        << Pieces{"POST / HTTP/1.1\r\nContent-Length: 2\r\ncontent-length:2\r\n\r\nab"} << 0
-        << qint64(1) << -1LL;
-
-    QTest::newRow("declared body one byte over, headers split")
-        << Pieces{"POST / HTTP/1.1\r\nConte", "nt-Length: 10485761\r\n\r\n"} << 413 << qint64(0)
-        << 0LL;
-    QTest::newRow("second request over the limit")
-        << Pieces{get + "POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n"} << 413
-        << qint64(1) << qint64(get.size());
-    QTest::newRow("chunked") << Pieces{"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"}
-                             << 411 << qint64(0) << -1LL;
-    QTest::newRow("any transfer coding")
-        << Pieces{"POST / HTTP/1.1\r\nTransfer-Encoding: identity\r\n\r\n"} << 411 << qint64(0)
-        << -1LL;
-    QTest::newRow("header line too long")
-        << Pieces{"GET / HTTP/1.1\r\nX-A: " + QByteArray(8000, 'a')} << 431 << qint64(0) << -1LL;
-    QByteArray manyLines = "GET / HTTP/1.1\r\n";
-    for (int i = 0; i < 30; ++i)
-        manyLines += "X-" + QByteArray::number(i) + ": " + QByteArray(600, 'v') + "\r\n";
-    QTest::newRow("header block too large") << Pieces{manyLines} << 431 << qint64(0) << -1LL;
-    QByteArray manyFields = "GET / HTTP/1.1\r\n";
-    for (int i = 0; i < 65; ++i)
-        manyFields += "X-" + QByteArray::number(i) + ": v\r\n";
-    QTest::newRow("too many header fields")
-        << Pieces{manyFields + "\r\n"} << 431 << qint64(0) << -1LL;
-    QByteArray blanks;
-    for (int i = 0; i < 9000; ++i)
-        blanks += "\r\n";
-    QTest::newRow("endless blank lines") << Pieces{blanks} << 431 << qint64(0) << -1LL;
-    QTest::newRow("not a request line")
-        << Pieces{"HELLO THERE\r\n\r\n"} << 400 << qint64(0) << -1LL;
-    QTest::newRow("tls hello") << Pieces{QByteArray::fromHex("1603010200010001fc0303") +
-                                         " not http\r\n\r\n"}
-                               << 400 << qint64(0) << -1LL;
-    QTest::newRow("folded header line")
-        << Pieces{"GET / HTTP/1.1\r\nX-A: b\r\n c\r\n\r\n"} << 400 << qint64(0) << -1LL;
-    QTest::newRow("header line without colon")
-        << Pieces{"GET / HTTP/1.1\r\nX-A b\r\n\r\n"} << 400 << qint64(0) << -1LL;
-    QTest::newRow("two different lengths")
-        << Pieces{"POST / HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n"} << 400
-        << qint64(0) << -1LL;
-    for (const char* length : {"5x", "+5", "-1", "", "0x10"})
-        QTest::addRow("length \"%s\"", length)
-            << Pieces{"POST / HTTP/1.1\r\nContent-Length: " + QByteArray(length) + "\r\n\r\n"}
-            << 400 << qint64(0) << -1LL;
-}
-
-void ServerParts::framer()
-{
-    QFETCH(QList<QByteArray>, pieces);
-    QFETCH(int, status);
-    QFETCH(qint64, completed);
-    QFETCH(qint64, start);
-    RequestFramer framer({});
-    for (const QByteArray& piece : pieces)
-        framer.feed(piece);
-    QCOMPARE(RequestFramer::status(framer.verdict()), status);
-    QCOMPARE(framer.completed(), completed);
-    if (start >= 0)
-        QCOMPARE(framer.requestStart(), start);
-
-    // Byte by byte: the same.
-    RequestFramer slow({});
-    for (const QByteArray& piece : pieces) {
-        for (const char c : piece)
-            slow.feed(QByteArrayView(&c, 1));
-    }
-    QCOMPARE(slow.verdict(), framer.verdict());
-    QCOMPARE(slow.completed(), completed);
 }
 
 // Random cuts, flips and insertions on valid bodies: every result is either parsed or refused,

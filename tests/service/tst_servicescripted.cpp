@@ -1,5 +1,5 @@
-// The scripted test server itself: requests in pieces, several per connection, chunked bodies,
-// multipart parts, one-shot answers, and input that must not bring it down.
+// The scripted test server itself: requests in pieces, several per connection, multipart parts,
+// one-shot answers, and input that must not bring it down.
 #include "support/scriptedserver.h"
 
 #include <QSignalSpy>
@@ -47,7 +47,6 @@ private slots:
     void init();
     void requestInPieces();
     void severalRequestsOnOneConnection();
-    void chunkedBody();
     void multipartParts();
     void oneShotAndResponderRules();
     void noContentTypeHeader();
@@ -103,17 +102,6 @@ void TestScriptedServer::severalRequestsOnOneConnection()
     QVERIFY2(b > 0 && a > b && missing > a, reply.constData());
     QCOMPARE(server_->requests().size(), 3);
     QCOMPARE(server_->requestsFor("a.php").size(), 1);
-}
-
-void TestScriptedServer::chunkedBody()
-{
-    const QByteArray reply =
-        exchange(*server_,
-                 {"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n",
-                  "5;ext=1\r\npedia\r\n0\r\n\r\n"},
-                 1);
-    QVERIFY(reply.startsWith("HTTP/1.1 404"));
-    QCOMPARE(server_->lastRequest().body, QByteArray("Wikipedia"));
 }
 
 void TestScriptedServer::multipartParts()
@@ -182,8 +170,9 @@ void TestScriptedServer::malformedInput_data()
     QTest::newRow("negative length") << QByteArray("POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\n");
     QTest::newRow("length not a number")
         << QByteArray("POST / HTTP/1.1\r\nContent-Length: zz\r\n\r\n");
-    QTest::newRow("bad chunk size")
-        << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n");
+    QTest::newRow("chunked body") << QByteArray(
+        "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n"
+        "0\r\n\r\n");
     QTest::newRow("body cut short")
         << QByteArray("POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc");
     QTest::newRow("endless head") << QByteArray(70 * 1024, 'h');

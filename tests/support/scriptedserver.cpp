@@ -1,5 +1,7 @@
 #include "support/scriptedserver.h"
 
+#include "requestbody.h"
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 
 namespace vt::testing {
 
@@ -39,127 +40,34 @@ Headers parseHeaderLines(const QList<QByteArray>& lines)
     return headers;
 }
 
-// Parameters of a header value such as `form-data; name="a;b"; filename=x`, names lower case.
-QList<QPair<QByteArray, QByteArray>> headerParameters(const QByteArray& value)
-{
-    QList<QPair<QByteArray, QByteArray>> params;
-    qsizetype i = value.indexOf(';');
-    if (i < 0)
-        return params;
-    ++i;
-    const qsizetype n = value.size();
-    while (i < n) {
-        while (i < n && (value[i] == ' ' || value[i] == '\t' || value[i] == ';'))
-            ++i;
-        const qsizetype nameStart = i;
-        while (i < n && value[i] != '=' && value[i] != ';')
-            ++i;
-        const QByteArray name = value.mid(nameStart, i - nameStart).trimmed().toLower();
-        QByteArray paramValue;
-        if (i < n && value[i] == '=') {
-            ++i;
-            while (i < n && (value[i] == ' ' || value[i] == '\t'))
-                ++i;
-            if (i < n && value[i] == '"') {
-                ++i;
-                while (i < n && value[i] != '"') {
-                    if (value[i] == '\\' && i + 1 < n)
-                        ++i;
-                    paramValue += value[i];
-                    ++i;
-                }
-                if (i < n)
-                    ++i; // closing quote
-                while (i < n && value[i] != ';')
-                    ++i;
-            } else {
-                const qsizetype valueStart = i;
-                while (i < n && value[i] != ';')
-                    ++i;
-                paramValue = value.mid(valueStart, i - valueStart).trimmed();
-            }
-        }
-        if (!name.isEmpty())
-            params.append({name, paramValue});
-    }
-    return params;
-}
-
-std::optional<QByteArray> parameter(const QByteArray& headerValue, const QByteArray& name)
-{
-    for (const auto& [key, value] : headerParameters(headerValue))
-        if (key == name)
-            return value;
-    return std::nullopt;
-}
-
 QByteArray mediaTypeOf(const QByteArray& contentType)
 {
     const qsizetype semicolon = contentType.indexOf(';');
     return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
 }
 
-QList<QPair<QString, QString>> parseForm(const QByteArray& body)
+// Form and multipart bodies are read by the local service's own parsers; a body they refuse
+// leaves the fields or parts empty.
+void parseBody(ReceivedRequest* request)
 {
-    QList<QPair<QString, QString>> fields;
-    if (body.isEmpty())
-        return fields;
-    for (QByteArray piece : body.split('&')) {
-        piece.replace('+', ' ');
-        const qsizetype equals = piece.indexOf('=');
-        const QByteArray name = equals < 0 ? piece : piece.left(equals);
-        const QByteArray value = equals < 0 ? QByteArray() : piece.mid(equals + 1);
-        fields.append({QString::fromUtf8(QByteArray::fromPercentEncoding(name)),
-                       QString::fromUtf8(QByteArray::fromPercentEncoding(value))});
+    const QByteArray contentType = request->header("Content-Type");
+    if (mediaTypeOf(contentType) == "application/x-www-form-urlencoded") {
+        request->form = vtserver::parseFormBody(request->body).fields.list();
+        return;
     }
-    return fields;
-}
-
-QList<ReceivedPart> parseMultipart(const QByteArray& body, const QByteArray& boundary)
-{
-    QList<ReceivedPart> parts;
-    if (boundary.isEmpty())
-        return parts;
-    const QByteArray delimiter = "--" + boundary;
-    const QByteArray nextDelimiter = "\r\n" + delimiter;
-    qsizetype pos = body.indexOf(delimiter);
-    while (pos >= 0) {
-        pos += delimiter.size();
-        if (body.mid(pos, 2) == "--")
-            break; // closing delimiter
-        // Rest of the delimiter line.
-        const qsizetype lineEnd = body.indexOf("\r\n", pos);
-        if (lineEnd < 0)
-            break;
-        pos = lineEnd + 2;
-        qsizetype contentStart;
-        Headers headers;
-        if (body.mid(pos, 2) == "\r\n") {
-            contentStart = pos + 2;
-        } else {
-            const qsizetype headEnd = body.indexOf("\r\n\r\n", pos);
-            if (headEnd < 0)
-                break;
-            headers = parseHeaderLines(body.mid(pos, headEnd - pos).split('\n'));
-            contentStart = headEnd + 4;
-        }
-        const qsizetype next = body.indexOf(nextDelimiter, contentStart);
-        if (next < 0)
-            break;
-        ReceivedPart part;
-        part.headers = headers;
-        part.body = body.mid(contentStart, next - contentStart);
-        part.contentType = findHeader(headers, "Content-Type");
-        const QByteArray disposition = findHeader(headers, "Content-Disposition");
-        part.name = parameter(disposition, "name").value_or(QByteArray());
-        if (const auto filename = parameter(disposition, "filename")) {
-            part.filename = *filename;
-            part.hasFilename = true;
-        }
-        parts.append(part);
-        pos = next + 2;
+    const auto boundary = vtserver::multipartBoundary(contentType);
+    if (!boundary)
+        return;
+    for (const vtserver::MultipartPart& part :
+         vtserver::parseMultipartBody(*boundary, request->body).parts) {
+        ReceivedPart received;
+        received.name = part.name.toUtf8();
+        received.hasFilename = part.fileName.has_value();
+        received.filename = part.fileName.value_or(QString()).toUtf8();
+        received.contentType = part.contentType;
+        received.body = part.data;
+        request->parts.append(received);
     }
-    return parts;
 }
 
 QByteArray reasonPhrase(int status)
@@ -185,50 +93,6 @@ QByteArray reasonPhrase(int status)
         return "Service Unavailable";
     default:
         return "Status";
-    }
-}
-
-// Decodes a chunked body starting at `from`. Returns false while incomplete; `end` is the offset
-// after the last chunk and its trailers.
-bool dechunk(const QByteArray& buffer, qsizetype from, QByteArray* body, qsizetype* end,
-             bool* malformed)
-{
-    qsizetype pos = from;
-    QByteArray out;
-    for (;;) {
-        const qsizetype lineEnd = buffer.indexOf("\r\n", pos);
-        if (lineEnd < 0)
-            return false;
-        QByteArray sizeText = buffer.mid(pos, lineEnd - pos);
-        const qsizetype semicolon = sizeText.indexOf(';');
-        if (semicolon >= 0)
-            sizeText.truncate(semicolon);
-        bool ok = false;
-        const qlonglong size = sizeText.trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0 || size > kMaxBody) {
-            *malformed = true;
-            return false;
-        }
-        pos = lineEnd + 2;
-        if (size == 0) {
-            // Trailers up to an empty line.
-            for (;;) {
-                const qsizetype trailerEnd = buffer.indexOf("\r\n", pos);
-                if (trailerEnd < 0)
-                    return false;
-                const bool empty = trailerEnd == pos;
-                pos = trailerEnd + 2;
-                if (empty)
-                    break;
-            }
-            *body = out;
-            *end = pos;
-            return true;
-        }
-        if (buffer.size() < pos + size + 2)
-            return false;
-        out += buffer.mid(pos, size);
-        pos += size + 2;
     }
 }
 
@@ -491,44 +355,27 @@ void ScriptedServer::process(QTcpSocket* socket)
                                                               : request.target.left(question));
         request.headers = parseHeaderLines(lines.mid(1));
 
-        const qsizetype bodyStart = headEnd + 4;
-        qsizetype consumed = bodyStart;
-        if (request.header("Transfer-Encoding").toLower().contains("chunked")) {
-            bool malformed = false;
-            if (!dechunk(buffer, bodyStart, &request.body, &consumed, &malformed)) {
-                if (malformed || buffer.size() > kMaxBody)
-                    socket->abort();
-                return;
-            }
-        } else {
-            bool ok = true;
-            const QByteArray lengthText = request.header("Content-Length");
-            const qlonglong length = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&ok);
-            if (!ok || length < 0 || length > kMaxBody) {
-                socket->abort();
-                return;
-            }
-            if (buffer.size() < bodyStart + length) {
-                if (!it->continueSent &&
-                    request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
-                    it->continueSent = true;
-                    socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-                }
-                return;
-            }
-            request.body = buffer.mid(bodyStart, length);
-            consumed = bodyStart + length;
+        // The terminal always sends a Content-Length; a chunked body is not read.
+        bool ok = true;
+        const QByteArray lengthText = request.header("Content-Length");
+        const qlonglong length = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&ok);
+        if (!ok || length < 0 || length > kMaxBody || request.hasHeader("Transfer-Encoding")) {
+            socket->abort();
+            return;
         }
-        buffer.remove(0, consumed);
+        const qsizetype bodyStart = headEnd + 4;
+        if (buffer.size() < bodyStart + length) {
+            if (!it->continueSent &&
+                request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
+                it->continueSent = true;
+                socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            }
+            return;
+        }
+        request.body = buffer.mid(bodyStart, length);
+        buffer.remove(0, bodyStart + length);
         it->continueSent = false;
-
-        const QByteArray contentType = request.header("Content-Type");
-        const QByteArray media = mediaTypeOf(contentType);
-        if (media == "application/x-www-form-urlencoded")
-            request.form = parseForm(request.body);
-        else if (media == "multipart/form-data")
-            request.parts =
-                parseMultipart(request.body, parameter(contentType, "boundary").value_or(""));
+        parseBody(&request);
 
         requests_.append(request);
         emit requestReceived(request);

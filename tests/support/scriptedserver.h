@@ -49,7 +49,6 @@ struct ReceivedPart {
     QByteArray filename; // empty when the part has none
     bool hasFilename = false;
     QByteArray contentType;
-    QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 };
 
@@ -58,7 +57,7 @@ struct ReceivedRequest {
     QByteArray target;                            // as on the request line
     QString path;                                 // the target without its query, percent-decoded
     QList<QPair<QByteArray, QByteArray>> headers; // in arrival order, names as sent
-    QByteArray body;                              // the raw body (de-chunked)
+    QByteArray body;                              // the raw body
     QList<QPair<QString, QString>> form;          // url-encoded fields in order ("+" = space)
     QList<ReceivedPart> parts;                    // multipart/form-data parts in order
 
@@ -71,7 +70,10 @@ struct ReceivedRequest {
 };
 
 // A small HTTP/1.1 server on the loopback interface whose answers a test scripts per path.
-// Requests may arrive in pieces and several on one connection; every request is recorded.
+// Requests may arrive in pieces and several on one connection; every request is recorded. A
+// body needs a Content-Length (a chunked one drops the connection). Form and multipart bodies
+// are read by the local service's parsers (server/requestbody.h): a body they refuse leaves
+// `form` or `parts` empty.
 class ScriptedServer : public QObject {
     Q_OBJECT
 public:
