@@ -443,7 +443,10 @@ Launch launch(X& x, Program& program, const std::string& display, const fs::path
         pingsOut[pingSerial] = now;
         return pingSerial;
     };
+    std::vector<Clock::time_point> drawings; // of the window, when ready is read from the console
     auto drawn = [&](Clock::time_point now) {
+        if (byLines && target && !painted)
+            drawings.push_back(now);
         if (painted || !target || byLines)
             return;
         if (warmUp) {
@@ -476,7 +479,9 @@ Launch launch(X& x, Program& program, const std::string& display, const fs::path
             break;
         }
         if (byLines && target && !painted) {
-            // Ready once every line is there; the ping sent now times the program from then.
+            // Ready at the first drawing of the window that follows the last of the lines (the
+            // lines come from the screen's code; the pixels reach the window after them). The
+            // ping sent now times the program from then.
             const std::map<std::string, double> times = consoleTimes(log, t0);
             double ready = 0;
             bool all = true;
@@ -486,8 +491,11 @@ Launch launch(X& x, Program& program, const std::string& display, const fs::path
                 if (found != times.end())
                     ready = std::max(ready, found->second);
             }
-            if (all) {
-                painted = t0 + std::chrono::microseconds(int64_t(ready * 1000));
+            const Clock::time_point readyAt = t0 + std::chrono::microseconds(int64_t(ready * 1000));
+            const auto shown = std::find_if(drawings.begin(), drawings.end(),
+                                            [&](Clock::time_point t) { return t >= readyAt; });
+            if (all && shown != drawings.end()) {
+                painted = *shown;
                 paintPing = sendPing(now);
                 settleEnd = now + std::chrono::milliseconds(settleMs);
             }
