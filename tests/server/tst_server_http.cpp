@@ -158,6 +158,21 @@ QStringList logLines(const QString& log)
     return log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The fields of an "Entrada" of the demo worker at the first branch of the demo company, for a
+// service started here or the suite's own.
+template <typename Service>
+Fields entrada(const Service& service)
+{
+    return {{"value1", service.demo("company.usuario")},
+            {"value2", "19.4"},
+            {"value3", "-99.1"},
+            {"value4", "1"},
+            {"value5", ""},
+            {"value6", service.demo("worker.password")},
+            {"value7", service.demo("company.branch1.id")},
+            {"value8", "1"}};
+}
+
 } // namespace
 
 class ServerHttp : public QObject {
@@ -814,14 +829,7 @@ void ServerHttp::uploadRefusals()
     QFETCH(int, status);
     QFETCH(QString, expected);
 
-    Fields fields = {{"value1", m_service.demo("company.usuario")},
-                     {"value2", "19.4"},
-                     {"value3", "-99.1"},
-                     {"value4", "1"},
-                     {"value5", ""},
-                     {"value6", m_service.demo("worker.password")},
-                     {"value7", m_service.demo("company.branch1.id")},
-                     {"value8", "1"}};
+    Fields fields = entrada(m_service);
     if (field > 0) {
         if (value == QLatin1String("<drop>"))
             fields.removeAt(field - 1);
@@ -850,14 +858,7 @@ void ServerHttp::photoOfCompressedTextsStoredUndecoded()
     ServiceProcess service;
     QVERIFY(service.start());
     const qint64 before = peakMemoryKiB(service.processId());
-    const Fields fields = {{"value1", service.demo("company.usuario")},
-                           {"value2", "19.4"},
-                           {"value3", "-99.1"},
-                           {"value4", "1"},
-                           {"value5", ""},
-                           {"value6", service.demo("worker.password")},
-                           {"value7", service.demo("company.branch1.id")},
-                           {"value8", "1"}};
+    const Fields fields = entrada(service);
     const HttpReply reply =
         finish(sendMultipart(service.baseUrl(), fields, photo, QStringLiteral("captura.png")));
     QCOMPARE(reply.status, 200);
@@ -898,14 +899,7 @@ void ServerHttp::killedDuringUploads()
         ServiceProcess service(dir.path());
         QVERIFY(service.start());
         if (round == 0) { // the demo sign-in is printed by the first start only
-            fields = {{"value1", service.demo("company.usuario")},
-                      {"value2", "19.4"},
-                      {"value3", "-99.1"},
-                      {"value4", "1"},
-                      {"value5", ""},
-                      {"value6", service.demo("worker.password")},
-                      {"value7", service.demo("company.branch1.id")},
-                      {"value8", "1"}};
+            fields = entrada(service);
         }
         QList<QNetworkReply*> replies;
         int finished = 0;
