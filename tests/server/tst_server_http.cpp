@@ -1343,7 +1343,7 @@ void ServerHttp::failedStartSeedsNothing()
         ServiceProcess failing(dir.path());
         const QStringList args = why == QLatin1String("port")
                                      ? QStringList{"--port", QString::number(taken.serverPort())}
-                                     : QStringList{"--backoff", "0"};
+                                     : QStringList{"--no-such-option"};
         QVERIFY(!failing.start(args));
         QVERIFY(failing.startupLines().filter(QStringLiteral("DEMO ")).isEmpty());
     }
