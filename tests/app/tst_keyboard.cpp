@@ -483,7 +483,9 @@ void TestKeyboard::calendarDaysWithKeys()
     QVERIFY(rig.openReady());
     QVERIFY(QTest::qWaitForWindowActive(rig.terminal->window()));
     Keyboard keys(rig.terminal->window());
-    const QDate today = QDate::currentDate();
+    // A day in mid-month: a page up and a page down come back to it (from a 31st they end on
+    // the 30th, as in any month calendar).
+    const QDate today(2026, 3, 18);
     auto* calendar = new Calendario(rig.terminal->context(), QDateTime(today, QTime(12, 0)));
     rig.nav()->push(calendar);
     MonthCalendar* days = calendar->calendar();
