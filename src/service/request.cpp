@@ -325,8 +325,11 @@ std::shared_ptr<bool> boundReplySize(QNetworkReply* reply)
         if (length.isValid())
             check(length.toLongLong());
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [check](qint64 received, qint64) { check(received); });
+    // Nothing reads the reply before it ends, so what it holds is all it has brought. readyRead
+    // comes with every piece; downloadProgress only every so often (Qt spaces it out), and a
+    // fast connection brings far more than the bound in between.
+    QObject::connect(reply, &QIODevice::readyRead, reply,
+                     [reply, check] { check(reply->bytesAvailable()); });
     return tooLarge;
 }
 
