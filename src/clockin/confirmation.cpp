@@ -15,9 +15,9 @@ namespace {
 const QString kPlaceholder = QStringLiteral(":/assets/foto-perfil.png");
 } // namespace
 
-DialogBox* openConfirmation(Navigator* navigator, const QString& question,
-                            const std::optional<QString>& photoFile, std::function<void()> accept,
-                            std::function<void()> cancel)
+ModalDialog* openConfirmation(Navigator* navigator, const QString& question,
+                              const std::optional<QString>& photoFile, std::function<void()> accept,
+                              std::function<void()> cancel)
 {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
@@ -42,7 +42,7 @@ DialogBox* openConfirmation(Navigator* navigator, const QString& question,
     text->setFont(style::rregular(16));
     row->addWidget(text, 1);
 
-    auto dialog = std::make_shared<QPointer<DialogBox>>();
+    auto dialog = std::make_shared<QPointer<ModalDialog>>();
     QPointer<Navigator> nav(navigator);
     auto closeThen = [dialog, nav](const std::function<void()>& action) {
         return [dialog, nav, action] {

@@ -5,15 +5,15 @@
 
 namespace vt {
 
-class DialogBox;
+class ModalDialog;
 class Navigator;
 
 // The confirmation question of a registration (enviar_registro): modal, titled "Velmora Team",
 // the photo 60 pixels wide where the screen takes one (the packaged placeholder when the file
 // cannot be read), the question beside it, then "Aceptar" and "Cancelar". Each button closes the
 // dialog and then runs its action.
-DialogBox* openConfirmation(Navigator* navigator, const QString& question,
-                            const std::optional<QString>& photoFile, std::function<void()> accept,
-                            std::function<void()> cancel);
+ModalDialog* openConfirmation(Navigator* navigator, const QString& question,
+                              const std::optional<QString>& photoFile, std::function<void()> accept,
+                              std::function<void()> cancel);
 
 } // namespace vt

@@ -55,7 +55,7 @@ public:
     QWidget* header() const { return header_; }
     ImageView* logo() const { return logo_; }
     // The sign-out dialog and its password field while it is open.
-    DialogBox* signOutDialog() const { return signOutDialog_; }
+    ModalDialog* signOutDialog() const { return signOutDialog_; }
     QLineEdit* passwordField() const { return passwordField_; }
 
 protected:
@@ -72,7 +72,7 @@ private:
     QWidget* header_;
     ImageView* logo_;
     QList<QPushButton*> entries_;
-    QPointer<DialogBox> signOutDialog_;
+    QPointer<ModalDialog> signOutDialog_;
     QPointer<QLineEdit> passwordField_;
 };
 

@@ -20,7 +20,7 @@ constexpr int kDialogWidth = 420;
 constexpr int kMaxMessageHeight = 420;
 } // namespace
 
-DialogBox::DialogBox(const QString& title, QWidget* content, const QList<DialogButton>& buttons)
+ModalDialog::ModalDialog(const QString& title, QWidget* content, const QList<DialogButton>& buttons)
     : content_(content)
 {
     setObjectName(QStringLiteral("dialogBox"));
@@ -58,7 +58,7 @@ DialogBox::DialogBox(const QString& title, QWidget* content, const QList<DialogB
     layout->addLayout(row);
 }
 
-QPushButton* DialogBox::button(const QString& text) const
+QPushButton* ModalDialog::button(const QString& text) const
 {
     for (QPushButton* b : buttons_) {
         if (b->text() == text)
@@ -67,26 +67,26 @@ QPushButton* DialogBox::button(const QString& text) const
     return nullptr;
 }
 
-QString DialogBox::title() const
+QString ModalDialog::title() const
 {
     auto* label = findChild<QLabel*>(QStringLiteral("dialogTitle"));
     return label ? label->text() : QString();
 }
 
-int DialogBox::heightForWidth(int width) const
+int ModalDialog::heightForWidth(int width) const
 {
     return layout() ? layout()->totalHeightForWidth(width) : QFrame::heightForWidth(width);
 }
 
-QSize DialogBox::sizeHint() const
+QSize ModalDialog::sizeHint() const
 {
     return {kDialogWidth, heightForWidth(kDialogWidth)};
 }
 
-DialogBox* openDialog(Navigator* navigator, QWidget* content, const QList<DialogButton>& buttons,
-                      const QString& title)
+ModalDialog* openDialog(Navigator* navigator, QWidget* content, const QList<DialogButton>& buttons,
+                        const QString& title)
 {
-    auto* dialog = new DialogBox(title, content, buttons);
+    auto* dialog = new ModalDialog(title, content, buttons);
     navigator->push(dialog, RouteKind::Dialog);
     return dialog;
 }
@@ -105,7 +105,8 @@ QString shownMessage(const QString& text)
 }
 } // namespace
 
-DialogBox* showMessage(Navigator* navigator, const QString& text, std::function<void()> afterClose)
+ModalDialog* showMessage(Navigator* navigator, const QString& text,
+                         std::function<void()> afterClose)
 {
     // A message is never hidden under a loading overlay: the one still shown closes early.
     if (OverlayHost* overlay = OverlayHost::of(navigator))
@@ -123,9 +124,9 @@ DialogBox* showMessage(Navigator* navigator, const QString& text, std::function<
     const int textHeight = label->heightForWidth(kDialogWidth - 48);
     scroll->setFixedHeight(std::min(std::max(textHeight, 20) + 4, kMaxMessageHeight));
 
-    auto holder = std::make_shared<QPointer<DialogBox>>();
+    auto holder = std::make_shared<QPointer<ModalDialog>>();
     QPointer<Navigator> nav(navigator);
-    DialogBox* dialog =
+    ModalDialog* dialog =
         openDialog(navigator, scroll, {{QStringLiteral("Aceptar"), [holder, nav, afterClose] {
                                             if (nav && *holder)
                                                 nav->remove(*holder);
@@ -136,7 +137,7 @@ DialogBox* showMessage(Navigator* navigator, const QString& text, std::function<
     return dialog;
 }
 
-QString messageText(const DialogBox* dialog)
+QString messageText(const ModalDialog* dialog)
 {
     auto* label = dialog ? dialog->findChild<QLabel*>(QStringLiteral("messageText")) : nullptr;
     return label ? label->text() : QString();

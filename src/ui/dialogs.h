@@ -20,10 +20,10 @@ struct DialogButton {
 
 // A modal dialog drawn as a route: title, content, a row of buttons at the end. The barrier
 // around it does not close it.
-class DialogBox : public QFrame {
+class ModalDialog : public QFrame {
     Q_OBJECT
 public:
-    DialogBox(const QString& title, QWidget* content, const QList<DialogButton>& buttons);
+    ModalDialog(const QString& title, QWidget* content, const QList<DialogButton>& buttons);
     QPushButton* button(const QString& text) const;
     QList<QPushButton*> buttons() const { return buttons_; }
     QWidget* content() const { return content_; }
@@ -39,8 +39,8 @@ private:
 
 // Opens a dialog route above everything on the stack. The keyboard focus starts on its first
 // control (the navigator does that for dialogs); Return and Enter click the focused button.
-DialogBox* openDialog(Navigator* navigator, QWidget* content, const QList<DialogButton>& buttons,
-                      const QString& title = kDialogTitle);
+ModalDialog* openDialog(Navigator* navigator, QWidget* content, const QList<DialogButton>& buttons,
+                        const QString& title = kDialogTitle);
 
 // The most characters a message dialog shows: a longer text is cut there and ends in "…".
 inline constexpr qsizetype kMaxMessageLength = 10000;
@@ -48,10 +48,10 @@ inline constexpr qsizetype kMaxMessageLength = 10000;
 // The message dialog: title "Velmora Team", the text (scrollable when long; cut after
 // kMaxMessageLength characters) and one "Aceptar" that closes it and then runs `afterClose`.
 // A loading overlay still shown in the window closes early first (OverlayHost::closeTop).
-DialogBox* showMessage(Navigator* navigator, const QString& text,
-                       std::function<void()> afterClose = {});
+ModalDialog* showMessage(Navigator* navigator, const QString& text,
+                         std::function<void()> afterClose = {});
 
 // The text of a message dialog built by showMessage.
-QString messageText(const DialogBox* dialog);
+QString messageText(const ModalDialog* dialog);
 
 } // namespace vt

@@ -237,7 +237,7 @@ Driver salir()
     d.afterwards = [](Scene& s) {
         QVERIFY(s.terminal().clickDialogButton(QStringLiteral("Aceptar")));
         // The sign-out dialog again, its field empty, for another try.
-        DialogBox* dialog = s.terminal().topDialog();
+        ModalDialog* dialog = s.terminal().topDialog();
         QVERIFY(dialog);
         QCOMPARE(messageText(dialog), QString());
         QVERIFY(dialog->findChild<QLineEdit*>()->text().isEmpty());

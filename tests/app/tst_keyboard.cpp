@@ -349,7 +349,7 @@ void TestKeyboard::registrationWithKeys()
     keys.press(key);
 
     QVERIFY(rig.waitForConfirmation());
-    DialogBox* confirmation = rig.terminal->topDialog();
+    ModalDialog* confirmation = rig.terminal->topDialog();
     QCOMPARE(Keyboard::focused(), confirmation->button(QStringLiteral("Aceptar")));
     VERIFY_ROUND(keys, (QStringList{"Aceptar", "Cancelar"}));
     keys.press(Qt::Key_Return);
@@ -409,7 +409,7 @@ void TestKeyboard::signOutWithKeys()
     VERIFY_ROUND(keys, (QStringList{"Historia", "Política de Privacidad", "Cerrar Sesión"}));
     QVERIFY(keys.tabTo(menu->entry(Menu::cerrarSesion)));
     keys.press(Qt::Key_Return);
-    DialogBox* dialog = menu->signOutDialog();
+    ModalDialog* dialog = menu->signOutDialog();
     QVERIFY(dialog);
     QCOMPARE(rig.nav()->top(), dialog);
     QCOMPARE(Keyboard::focused(), menu->passwordField());

@@ -7,10 +7,10 @@
 // (echo mode and what it draws), and no visible text (labels, buttons, dialogs, the notice board,
 // tool tips, accessible names, window titles) holds either password. The stored settings file is
 // read as bytes at every step as well.
-#include "clockin/noticeboard.h"
+#include "clockin/camerasession.h"
 #include "clockin/clockin.h"
 #include "clockin/locationstep.h"
-#include "clockin/camerasession.h"
+#include "clockin/noticeboard.h"
 #include "common/menu.h"
 #include "settings/store.h"
 #include "setup/home.h"
@@ -42,8 +42,9 @@ constexpr int kServiceWait = 60000;
 // Every text a widget puts on the screen or hands to assistive technology.
 QStringList shownTexts(QWidget* widget)
 {
-    QStringList texts{widget->windowTitle(), widget->toolTip(), widget->accessibleName(),
-                      widget->accessibleDescription(), widget->statusTip(), widget->whatsThis()};
+    QStringList texts{widget->windowTitle(),    widget->toolTip(),
+                      widget->accessibleName(), widget->accessibleDescription(),
+                      widget->statusTip(),      widget->whatsThis()};
     if (auto* label = qobject_cast<QLabel*>(widget))
         texts << label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
@@ -52,7 +53,7 @@ QStringList shownTexts(QWidget* widget)
         texts << edit->displayText() << edit->placeholderText();
     if (auto* text = qobject_cast<QTextEdit*>(widget))
         texts << text->toPlainText() << text->toHtml();
-    if (auto* dialog = qobject_cast<DialogBox*>(widget))
+    if (auto* dialog = qobject_cast<ModalDialog*>(widget))
         texts << dialog->title();
     return texts;
 }
@@ -127,10 +128,9 @@ private slots:
                                                              QStringLiteral("confirmationText")),
                                  kServiceWait);
         const QString worker = service_.demo(QStringLiteral("worker.name"));
-        QCOMPARE(terminal.topDialog()
-                     ->findChild<QLabel*>(QStringLiteral("confirmationText"))
-                     ->text(),
-                 worker + QStringLiteral(", Realmentessss quieres registrar tu Entrada"));
+        QCOMPARE(
+            terminal.topDialog()->findChild<QLabel*>(QStringLiteral("confirmationText"))->text(),
+            worker + QStringLiteral(", Realmentessss quieres registrar tu Entrada"));
         CHECK_SECRETS("confirmation");
         QVERIFY(terminal.clickDialogButton(QStringLiteral("Aceptar")));
         CHECK_SECRETS("upload sent");

@@ -1,10 +1,10 @@
 #pragma once
 // One clock-in screen in a whole terminal, with fake camera and location layers, for the tests
 // of the clock-in screens.
-#include "clockin/noticeboard.h"
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
 #include "clockin/locationstep.h"
+#include "clockin/noticeboard.h"
 #include "clockin/photo.h"
 #include "clockin/previewbox.h"
 #include "common/routes.h"
@@ -122,13 +122,12 @@ struct Rig {
     bool pressAndConfirm(const QString& kind, const QString& password)
     {
         press(kind, password);
-        return waitForConfirmation() &&
-               terminal->clickDialogButton(QStringLiteral("Aceptar"));
+        return waitForConfirmation() && terminal->clickDialogButton(QStringLiteral("Aceptar"));
     }
 
     QString confirmationText() const
     {
-        DialogBox* dialog = terminal->topDialog();
+        ModalDialog* dialog = terminal->topDialog();
         auto* label =
             dialog ? dialog->findChild<QLabel*>(QStringLiteral("confirmationText")) : nullptr;
         return label ? label->text() : QString();

@@ -37,7 +37,7 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool near(QColor a, QColor b)
+bool similar(QColor a, QColor b)
 {
     return qAbs(a.red() - b.red()) <= 12 && qAbs(a.green() - b.green()) <= 12 &&
            qAbs(a.blue() - b.blue()) <= 12;
@@ -339,9 +339,9 @@ void TstPhoto::fromTheCamera()
         const QImage photo(result->path);
         QCOMPARE(photo.size(), stored);
         // Bottom-right is the shot's own colour, top-left the black quarter.
-        QVERIFY(near(photo.pixel(photo.width() - 5, photo.height() - 5),
-                     FakeCameraLayer::shotColour(shot)));
-        QVERIFY(near(photo.pixel(5, 5), Qt::black));
+        QVERIFY(similar(photo.pixel(photo.width() - 5, photo.height() - 5),
+                        FakeCameraLayer::shotColour(shot)));
+        QVERIFY(similar(photo.pixel(5, 5), Qt::black));
     }
     QCOMPARE(layer.picturesTaken, 2);
     QVERIFY(!QFile::exists(layer.picturePath())); // the camera's picture, once read, is gone

@@ -209,20 +209,20 @@ void TestHome::form()
 
     // The twelve-column grid across the window.
     const int column = home->form()->width() / 12;
-    const auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
+    const auto similar = [](int a, int b) { return std::abs(a - b) <= 3; };
     const QRect image = inForm(home, home->loginImageBox());
     QVERIFY2(
-        near(image.x(), 4 * column) && near(image.width(), 4 * column),
+        similar(image.x(), 4 * column) && similar(image.width(), 4 * column),
         qPrintable(
             QString("image box %1+%2, column %3").arg(image.x()).arg(image.width()).arg(column)));
     for (QWidget* field : {static_cast<QWidget*>(home->companyField()),
                            static_cast<QWidget*>(home->passwordField())}) {
         const QRect r = inForm(home, field);
-        QVERIFY2(near(r.x(), 2 * column) && near(r.width(), 8 * column),
+        QVERIFY2(similar(r.x(), 2 * column) && similar(r.width(), 8 * column),
                  qPrintable(QString("field %1+%2").arg(r.x()).arg(r.width())));
     }
     const QRect button = inForm(home, home->ingresarButton());
-    QVERIFY2(near(button.x(), 3 * column) && near(button.width(), 6 * column),
+    QVERIFY2(similar(button.x(), 3 * column) && similar(button.width(), 6 * column),
              qPrintable(QString("button %1+%2").arg(button.x()).arg(button.width())));
     // Rows from the top: image, id, password, button.
     QVERIFY(image.bottom() < inForm(home, home->companyField()).top());
@@ -575,7 +575,7 @@ void TestHome::messageDialog()
     typeAndSignIn(home, "1001", "clave");
     QVERIFY(waitForReply(terminal));
     QCOMPARE(terminal.topMessage(), longText);
-    vt::DialogBox* dialog = terminal.topDialog();
+    vt::ModalDialog* dialog = terminal.topDialog();
     // Long texts scroll inside a dialog that fits the window.
     QVERIFY(dialog->height() < terminal.window()->height());
 

@@ -69,7 +69,7 @@ Menu* openMenu(TestTerminal& terminal, Beneficios* screen)
 }
 
 // The sign-out dialog, opened from a menu on a benefits screen.
-vt::DialogBox* openSignOut(TestTerminal& terminal, Menu** menuOut = nullptr)
+vt::ModalDialog* openSignOut(TestTerminal& terminal, Menu** menuOut = nullptr)
 {
     Beneficios* screen = openBeneficios(terminal);
     if (!screen)
@@ -348,7 +348,7 @@ void TestMenu::signOutDialog()
     vt::testing::storeSettings(signedIn("acct"));
     TestTerminal terminal(service_.baseUrl());
     Menu* menu = nullptr;
-    vt::DialogBox* dialog = openSignOut(terminal, &menu);
+    vt::ModalDialog* dialog = openSignOut(terminal, &menu);
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QString("Velmora Team"));
     QVERIFY(dialog->findChild<QLabel*>() != nullptr);
@@ -389,7 +389,7 @@ void TestMenu::signOutWithTheService()
 
     TestTerminal terminal(service_.baseUrl());
     Menu* menu = nullptr;
-    vt::DialogBox* dialog = openSignOut(terminal, &menu);
+    vt::ModalDialog* dialog = openSignOut(terminal, &menu);
     QVERIFY(dialog);
     const QString password = rightPassword ? service_.demo("company.admin") : "Equivocada1";
     consoleLines().clear();
@@ -469,7 +469,7 @@ void TestMenu::signOutReplies()
                           behaviour.neverAnswer ? vt::testing::timeoutTimings()
                                                 : vt::testing::fastTimings());
     Menu* menu = nullptr;
-    vt::DialogBox* dialog = openSignOut(terminal, &menu);
+    vt::ModalDialog* dialog = openSignOut(terminal, &menu);
     QVERIFY(dialog);
     typeText(menu->passwordField(), typed);
     QVERIFY(terminal.clickDialogButton("Aceptar"));
@@ -549,9 +549,9 @@ void TestMenu::cancelar()
     QVERIFY(server.listen());
     TestTerminal terminal(server.baseUrl());
     Menu* menu = nullptr;
-    vt::DialogBox* dialog = openSignOut(terminal, &menu);
+    vt::ModalDialog* dialog = openSignOut(terminal, &menu);
     QVERIFY(dialog);
-    QPointer<vt::DialogBox> guard(dialog);
+    QPointer<vt::ModalDialog> guard(dialog);
     typeText(menu->passwordField(), "clave");
     QVERIFY(terminal.clickDialogButton("Cancelar"));
     QCOMPARE(terminal.navigator()->top(), menu);

@@ -109,9 +109,9 @@ void TestTerminal::start()
     terminal_.start();
 }
 
-DialogBox* TestTerminal::topDialog() const
+ModalDialog* TestTerminal::topDialog() const
 {
-    return qobject_cast<DialogBox*>(navigator()->top());
+    return qobject_cast<ModalDialog*>(navigator()->top());
 }
 
 QString TestTerminal::topMessage() const
@@ -121,7 +121,7 @@ QString TestTerminal::topMessage() const
 
 bool TestTerminal::clickDialogButton(const QString& text) const
 {
-    DialogBox* dialog = topDialog();
+    ModalDialog* dialog = topDialog();
     QPushButton* button = dialog ? dialog->button(text) : nullptr;
     if (!button)
         return false;

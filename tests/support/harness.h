@@ -23,8 +23,8 @@ Timings fastTimings();
 Timings timeoutTimings();
 
 // The test process's own store: an INI file in a folder named after the test executable in its
-// temporary folder, never the terminal's real per-user store (the registry on Windows). Every terminal,
-// store and check in the tests uses it.
+// temporary folder, never the terminal's real per-user store (the registry on Windows). Every
+// terminal, store and check in the tests uses it.
 QString testSettingsFile();
 std::unique_ptr<QSettings> openTestSettings();
 
@@ -65,7 +65,7 @@ public:
 
     template <class T> T* top() const { return qobject_cast<T*>(navigator()->top()); }
     // The dialog on top of the stack, if the top route is one.
-    DialogBox* topDialog() const;
+    ModalDialog* topDialog() const;
     // The text of the message dialog on top, or "" when the top route is not one.
     QString topMessage() const;
     // Clicks the button of the top dialog with that text; false when there is none.

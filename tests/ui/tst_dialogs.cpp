@@ -15,8 +15,8 @@
 
 #include <memory>
 
-using vt::DialogBox;
 using vt::MainWindow;
+using vt::ModalDialog;
 using vt::Navigator;
 
 namespace {
@@ -93,7 +93,7 @@ void TestDialogs::cleanup()
 
 void TestDialogs::messageDialog()
 {
-    DialogBox* dialog = vt::showMessage(nav(), QStringLiteral("Registro guardado"));
+    ModalDialog* dialog = vt::showMessage(nav(), QStringLiteral("Registro guardado"));
     QCOMPARE(nav()->top(), dialog);
     QCOMPARE(nav()->topKind(), vt::RouteKind::Dialog);
     QCOMPARE(nav()->depth(), 2);
@@ -103,7 +103,7 @@ void TestDialogs::messageDialog()
     QCOMPARE(dialog->buttons().at(0)->text(), QStringLiteral("Aceptar"));
     QVERIFY(dialog->buttons().at(0)->isVisible());
     // The text is shown as it is, never as markup.
-    DialogBox* markup = vt::showMessage(nav(), QStringLiteral("<b>1##Juan</b>"));
+    ModalDialog* markup = vt::showMessage(nav(), QStringLiteral("<b>1##Juan</b>"));
     auto* label = markup->findChild<QLabel*>(QStringLiteral("messageText"));
     QVERIFY(label);
     QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -113,7 +113,7 @@ void TestDialogs::messageDialog()
 void TestDialogs::aceptarClosesThenRunsAfterClose()
 {
     page_->field->setFocus();
-    QPointer<DialogBox> dialog;
+    QPointer<ModalDialog> dialog;
     int runs = 0;
     bool closedFirst = false;
     dialog = vt::showMessage(nav(), QStringLiteral("Hola"), [&] {
@@ -130,7 +130,7 @@ void TestDialogs::aceptarClosesThenRunsAfterClose()
     QVERIFY(dialog.isNull());
 
     // Without afterClose it closes just the same.
-    DialogBox* plain = vt::showMessage(nav(), QStringLiteral("Adiós"));
+    ModalDialog* plain = vt::showMessage(nav(), QStringLiteral("Adiós"));
     clickButton(window_.get(), plain->button(QStringLiteral("Aceptar")));
     QCOMPARE(nav()->depth(), 1);
 }
@@ -138,7 +138,7 @@ void TestDialogs::aceptarClosesThenRunsAfterClose()
 void TestDialogs::clickOutsideDoesNotClose()
 {
     int runs = 0;
-    DialogBox* dialog = vt::showMessage(nav(), QStringLiteral("Hola"), [&runs] { ++runs; });
+    ModalDialog* dialog = vt::showMessage(nav(), QStringLiteral("Hola"), [&runs] { ++runs; });
     const QRect box(dialog->mapTo(window_.get(), QPoint()), dialog->size());
     for (const QPoint& outside : {QPoint(5, 5), QPoint(box.left() - 10, box.center().y()),
                                   QPoint(box.center().x(), box.bottom() + 10)})
@@ -164,7 +164,7 @@ void TestDialogs::textFitsInsideWindow()
 {
     QFETCH(QString, text);
     QFETCH(bool, scrolls);
-    DialogBox* dialog = vt::showMessage(nav(), text);
+    ModalDialog* dialog = vt::showMessage(nav(), text);
     QCoreApplication::processEvents();
 
     const QRect box(dialog->mapTo(window_.get(), QPoint()), dialog->size());
@@ -217,7 +217,7 @@ void TestDialogs::veryLongTextIsCut()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    DialogBox* dialog = vt::showMessage(nav(), text);
+    ModalDialog* dialog = vt::showMessage(nav(), text);
     QCOMPARE(vt::messageText(dialog), shown);
     clickButton(window_.get(), dialog->button(QStringLiteral("Aceptar")));
     QVERIFY(!nav()->contains(dialog));
@@ -226,8 +226,8 @@ void TestDialogs::veryLongTextIsCut()
 void TestDialogs::stackedMessagesCloseOneAtATime()
 {
     QStringList closed;
-    DialogBox* first = vt::showMessage(nav(), "uno", [&] { closed << "uno"; });
-    DialogBox* second = vt::showMessage(nav(), "dos", [&] { closed << "dos"; });
+    ModalDialog* first = vt::showMessage(nav(), "uno", [&] { closed << "uno"; });
+    ModalDialog* second = vt::showMessage(nav(), "dos", [&] { closed << "dos"; });
     clickButton(window_.get(), second->button("Aceptar"));
     QCOMPARE(nav()->top(), first);
     clickButton(window_.get(), first->button("Aceptar"));

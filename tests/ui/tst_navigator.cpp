@@ -82,7 +82,7 @@ QColor pixelAt(QWidget* window, QPoint pos)
     return window->grab().toImage().pixelColor(pos);
 }
 
-bool near(const QColor& a, const QColor& b, int tolerance = 3)
+bool similar(const QColor& a, const QColor& b, int tolerance = 3)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
            qAbs(a.blue() - b.blue()) <= tolerance;
@@ -253,7 +253,7 @@ void TestNavigator::dialogDrawsOverBarrierThatDoesNotClose()
     // The page shows through a dim barrier; the dialog sits in the middle, undimmed.
     const QImage shot = window_->grab().toImage();
     const QColor barrier = shot.pixelColor(5, 5);
-    QVERIFY2(near(barrier, QColor(92, 46, 23), 4), qPrintable(barrier.name()));
+    QVERIFY2(similar(barrier, QColor(92, 46, 23), 4), qPrintable(barrier.name()));
     QCOMPARE(shot.pixelColor(window_->rect().center()), QColor(Qt::green));
     QCOMPARE(dialog->geometry().center(), nav()->rect().center());
 

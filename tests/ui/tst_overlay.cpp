@@ -50,7 +50,7 @@ QColor dimmed(const QColor& below)
                   qRound(below.blue() * keep));
 }
 
-bool near(const QColor& a, const QColor& b, int tolerance)
+bool similar(const QColor& a, const QColor& b, int tolerance)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
            qAbs(a.blue() - b.blue()) <= tolerance;
@@ -155,15 +155,15 @@ void TestOverlay::drawing()
     // page outside.
     for (const QPoint& dir : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
         const QColor inside = shot.pixelColor(centre + dir * 27);
-        QVERIFY2(near(inside, Qt::white, 2), qPrintable(inside.name()));
+        QVERIFY2(similar(inside, Qt::white, 2), qPrintable(inside.name()));
         for (int distance : {33, 40}) {
             const QColor outside = shot.pixelColor(centre + dir * distance);
-            QVERIFY2(near(outside, dimmed(below), 3),
+            QVERIFY2(similar(outside, dimmed(below), 3),
                      qPrintable(outside.name() + " / " + dimmed(below).name()));
         }
     }
-    QVERIFY(near(shot.pixelColor(2, 2), dimmed(below), 3));
-    QVERIFY(near(shot.pixelColor(shot.width() - 2, shot.height() - 2), dimmed(below), 3));
+    QVERIFY(similar(shot.pixelColor(2, 2), dimmed(below), 3));
+    QVERIFY(similar(shot.pixelColor(shot.width() - 2, shot.height() - 2), dimmed(below), 3));
 
     // The indicator: blue 0xFF007AFF somewhere within radius 15 of the centre.
     bool blue = false;
