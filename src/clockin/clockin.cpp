@@ -157,7 +157,7 @@ void ClockInScreen::refresh()
         }
         shownPhoto_ = state_.photoFile;
         preview_->setSwitchIcon(camera_->cameraIcon());
-        preview_->switchButton()->setEnabled(!camera_->locked());
+        preview_->setSwitchEnabled(!camera_->locked());
     }
 }
 

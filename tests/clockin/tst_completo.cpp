@@ -358,6 +358,7 @@ private slots:
         // The camera switch is shown disabled while the registration holds the camera.
         QVERIFY(rig.screen->cameraSwitchButton()->isVisible());
         QVERIFY(!rig.screen->cameraSwitchButton()->isEnabled());
+        QCOMPARE(rig.screen->cameraSwitchButton()->cursor().shape(), Qt::ArrowCursor);
         QTest::mouseClick(rig.screen->cameraSwitchButton(), Qt::LeftButton);
         QVERIFY(rig.waitForConfirmation());
         QCOMPARE(rig.fakes.camera.opens, opens); // the camera is not switched mid-registration
@@ -367,6 +368,7 @@ private slots:
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
         QVERIFY(!rig.screen->registrationUnderWay());
         QVERIFY(rig.screen->cameraSwitchButton()->isEnabled());
+        QCOMPARE(rig.screen->cameraSwitchButton()->cursor().shape(), Qt::PointingHandCursor);
     }
 
     void cameraNotReadyWritesOnlyTheConsoleLine()
