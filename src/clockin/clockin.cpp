@@ -182,8 +182,8 @@ QToolButton* ClockInScreen::cameraSwitchButton() const
 
 void ClockInScreen::press(const QString& code, const QString& kind)
 {
-    // One registration at a time: a second press while one is under way starts nothing and
-    // does not touch the record kind of the one under way.
+    // One registration at a time: the buttons are greyed out while one is under way, and a press
+    // that still comes (a key) starts nothing and does not touch the record kind of that one.
     if (registration_)
         return;
     const QString password = passwordField_->text();
@@ -217,8 +217,7 @@ void ClockInScreen::watch(Registration* registration)
 {
     registration_ = registration;
     latest_ = registration;
-    if (camera_)
-        camera_->setLocked(true);
+    holdPress(true);
     QPointer<Registration> r(registration);
     // The registration started last owns the password field, the photo and the camera. An
     // earlier one whose upload overlay closed early still reports how it ended and lets go of
@@ -279,8 +278,15 @@ void ClockInScreen::release(const QPointer<Registration>& registration)
     if (!registration || registration_ != registration)
         return;
     registration_.clear();
+    holdPress(false);
+}
+
+void ClockInScreen::holdPress(bool held)
+{
     if (camera_)
-        camera_->setLocked(false);
+        camera_->setLocked(held);
+    entrada_->setEnabled(!held);
+    salida_->setEnabled(!held);
 }
 
 void ClockInScreen::mensaje_final(const QString& text)

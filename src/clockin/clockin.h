@@ -85,6 +85,9 @@ private:
     void watch(Registration* registration);
     // The registration no longer holds the terminal: the next press may start another.
     void release(const QPointer<Registration>& registration);
+    // While a registration holds the press, "Entrada" and "Salida" are greyed out (they take no
+    // press: one press, one record) and the camera is not switched.
+    void holdPress(bool held);
     void resetCameraAndPhoto(QPointer<Registration> registration);
     void dropPhoto(bool cancelled);
     // Deletes the photo file; the file system's description of a failure, or "".

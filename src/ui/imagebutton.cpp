@@ -3,6 +3,7 @@
 #include "ui/access.h"
 #include "ui/images.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -26,6 +27,13 @@ int ImageButton::heightForWidth(int width) const
     return image_.isNull() ? 60 : qRound(width * qreal(image_.height()) / image_.width());
 }
 
+void ImageButton::changeEvent(QEvent* event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 void ImageButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
@@ -36,7 +44,7 @@ void ImageButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setOpacity(isDown() ? 0.8 : 1.0);
+    p.setOpacity(!isEnabled() ? 0.4 : isDown() ? 0.8 : 1.0);
     p.drawImage(rect(), image_);
 }
 

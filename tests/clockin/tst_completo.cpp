@@ -353,6 +353,12 @@ private slots:
         QTRY_COMPARE(server.requestsFor(kWorkerCheck).size(), 1);
         QVERIFY(!rig.overlay()->isShown()); // the worker check runs without the overlay
         const int opens = rig.fakes.camera.opens;
+        // The buttons show that they take no press meanwhile.
+        for (QPushButton* button : {rig.screen->entradaButton(), rig.screen->salidaButton()}) {
+            QVERIFY(button->isVisible());
+            QVERIFY(!button->isEnabled());
+            QCOMPARE(button->cursor().shape(), Qt::ArrowCursor);
+        }
         QTest::mouseClick(rig.screen->salidaButton(), Qt::LeftButton);
         QTest::mouseClick(rig.screen->entradaButton(), Qt::LeftButton);
         // The camera switch is shown disabled while the registration holds the camera.
@@ -369,6 +375,10 @@ private slots:
         QVERIFY(!rig.screen->registrationUnderWay());
         QVERIFY(rig.screen->cameraSwitchButton()->isEnabled());
         QCOMPARE(rig.screen->cameraSwitchButton()->cursor().shape(), Qt::PointingHandCursor);
+        for (QPushButton* button : {rig.screen->entradaButton(), rig.screen->salidaButton()}) {
+            QVERIFY(button->isEnabled());
+            QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        }
     }
 
     void cameraNotReadyWritesOnlyTheConsoleLine()
