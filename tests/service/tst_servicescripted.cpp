@@ -12,8 +12,30 @@ using vt::testing::ScriptedServer;
 
 namespace {
 
+// How many whole replies `bytes` holds: each its head and as many bytes after it as its
+// Content-Length says.
+int wholeReplies(const QByteArray& bytes)
+{
+    int replies = 0;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype end = bytes.indexOf("\r\n\r\n", at);
+        if (end < 0)
+            return replies;
+        qint64 length = 0;
+        for (const QByteArray& line : bytes.mid(at, end - at).split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        }
+        at = end + 4 + length;
+        if (at > bytes.size())
+            return replies;
+        ++replies;
+    }
+}
+
 // Writes `chunks` to the server with a pause between them and returns what came back once
-// `answers` replies have been written (or the connection was closed).
+// `answers` whole replies have arrived (or the connection was closed).
 QByteArray exchange(ScriptedServer& server, const QList<QByteArray>& chunks, int answers)
 {
     const int before = server.answeredCount();
@@ -24,16 +46,15 @@ QByteArray exchange(ScriptedServer& server, const QList<QByteArray>& chunks, int
     for (const QByteArray& chunk : chunks) {
         socket.write(chunk);
         socket.flush();
-        QTest::qWait(15);
+        QTest::qWait(15); // so that the server reads the chunks one by one
     }
     QByteArray received;
-    QDeadlineTimer deadline(3000);
-    while (!deadline.hasExpired() && server.answeredCount() < before + answers &&
-           socket.state() == QAbstractSocket::ConnectedState) {
-        QTest::qWait(10);
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState &&
+           (server.answeredCount() < before + answers || wholeReplies(received) < answers)) {
+        QTest::qWait(5);
         received += socket.readAll();
     }
-    QTest::qWait(30);
     received += socket.readAll();
     return received;
 }
