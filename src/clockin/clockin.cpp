@@ -158,7 +158,7 @@ void ClockInScreen::refresh()
         }
         shownPhoto_ = state_.photoFile;
         preview_->setSwitchIcon(camera_->cameraIcon());
-        preview_->setSwitchEnabled(!camera_->locked());
+        style::setPressable(preview_->switchButton(), !camera_->locked());
     }
 }
 
@@ -286,8 +286,8 @@ void ClockInScreen::holdPress(bool held)
 {
     if (camera_)
         camera_->setLocked(held);
-    entrada_->setEnabled(!held);
-    salida_->setEnabled(!held);
+    style::setPressable(entrada_, !held);
+    style::setPressable(salida_, !held);
 }
 
 void ClockInScreen::mensaje_final(const QString& text)

@@ -54,12 +54,6 @@ void PreviewBox::setSwitchIcon(const QString& iconName)
     switch_->setText(iconName);
 }
 
-void PreviewBox::setSwitchEnabled(bool enabled)
-{
-    switch_->setEnabled(enabled);
-    switch_->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
 void PreviewBox::dropPreview()
 {
     if (live_)

@@ -31,8 +31,6 @@ public:
     QImage shownPhoto() const { return photo_; }
     QToolButton* switchButton() const { return switch_; }
     void setSwitchIcon(const QString& iconName);
-    // The switch takes presses, with the hand cursor, or is greyed out with the arrow.
-    void setSwitchEnabled(bool enabled);
 
 protected:
     void paintEvent(QPaintEvent*) override;

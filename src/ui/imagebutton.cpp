@@ -3,7 +3,6 @@
 #include "ui/access.h"
 #include "ui/images.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -25,13 +24,6 @@ ImageButton::ImageButton(const QString& source, const QString& name, QWidget* pa
 int ImageButton::heightForWidth(int width) const
 {
     return image_.isNull() ? 60 : qRound(width * qreal(image_.height()) / image_.width());
-}
-
-void ImageButton::changeEvent(QEvent* event)
-{
-    QPushButton::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
-        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void ImageButton::resizeEvent(QResizeEvent* event)

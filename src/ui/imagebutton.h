@@ -5,9 +5,8 @@
 namespace vt {
 
 // A button drawn as one of the packaged images, scaled to the button's width (its height follows
-// the picture's proportions); drawn a little fainter while pressed, and faint, with the arrow
-// cursor, while it takes no presses (disabled). `name` is its object name and what screen
-// readers say.
+// the picture's proportions); drawn a little fainter while pressed, and faint while disabled
+// (style::setPressable). `name` is its object name and what screen readers say.
 class ImageButton : public QPushButton {
 public:
     ImageButton(const QString& source, const QString& name, QWidget* parent = nullptr);
@@ -16,7 +15,6 @@ public:
     QSize sizeHint() const override { return {180, heightForWidth(180)}; }
 
 protected:
-    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

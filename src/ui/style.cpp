@@ -201,6 +201,12 @@ void setButtonColours(QPushButton* button, const QColor& background, const QColo
         button->setStyleSheet(sheet);
 }
 
+void setPressable(QAbstractButton* button, bool pressable)
+{
+    button->setEnabled(pressable);
+    button->setCursor(pressable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 QPushButton* colouredButton(const QString& text, const QColor& background, const QColor& textColour,
                             int pixelSize, QWidget* parent)
 {

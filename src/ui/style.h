@@ -7,6 +7,7 @@ class QGridLayout;
 class QIcon;
 class QLabel;
 class QLineEdit;
+class QAbstractButton;
 class QPushButton;
 class QScrollArea;
 class QWidget;
@@ -90,5 +91,8 @@ void twelveColumns(QGridLayout* grid);
 QPushButton* colouredButton(const QString& text, const QColor& background, const QColor& textColour,
                             int pixelSize = 16, QWidget* parent = nullptr);
 void setButtonColours(QPushButton* button, const QColor& background, const QColor& textColour);
+// A button that takes presses shows the hand cursor; one that does not (disabled, drawn greyed
+// out) shows the arrow.
+void setPressable(QAbstractButton* button, bool pressable);
 
 } // namespace vt::style
