@@ -22,7 +22,6 @@
 #include "ui/access.h"
 #include "ui/appbar.h"
 #include "ui/dialogs.h"
-#include "ui/images.h"
 #include "ui/overlay.h"
 #include "ui/style.h"
 
@@ -31,7 +30,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
@@ -65,7 +63,10 @@ ClockInScreen::ClockInScreen(AppContext& context, ClockInVariant variant, QWidge
         uploadClient_ = ctx_.service->withOwnConnection();
     }
     buildView();
-    connect(design_, &Diseno::loaded, this, &ClockInScreen::refresh);
+    applyDesign();
+    connect(design_, &Diseno::loaded, this, &ClockInScreen::applyDesign);
+    if (ctx_.overlay)
+        connect(ctx_.overlay, &OverlayHost::shownChanged, this, &ClockInScreen::showBusyCue);
     start();
 }
 
@@ -136,11 +137,6 @@ void ClockInScreen::mostrar_campos()
 void ClockInScreen::refresh()
 {
     views_->setCurrentIndex(state_.loading ? 0 : 1);
-    for (AppBar* bar : {loadingBar_, appBar_}) {
-        bar->setBackground(design_->backgroundColor());
-        bar->setIconColour(design_->iconColor());
-        bar->setLogo(design_->logoSource());
-    }
     branchBand_->setVisible(state_.showBranch);
     branchBand_->setText(state_.branchName);
     const bool buttons = (location_ && location_->located()) || !variant_.location;
@@ -160,6 +156,21 @@ void ClockInScreen::refresh()
         preview_->setSwitchIcon(camera_->cameraIcon());
         style::setPressable(preview_->switchButton(), !camera_->locked());
     }
+}
+
+void ClockInScreen::applyDesign()
+{
+    for (AppBar* bar : {loadingBar_, appBar_}) {
+        bar->setBackground(design_->backgroundColor());
+        bar->setIconColour(design_->iconColor());
+        bar->setLogo(design_->logoSource());
+    }
+}
+
+void ClockInScreen::showBusyCue()
+{
+    const bool overlayShown = ctx_.overlay && ctx_.overlay->isShown();
+    busyCue_->setVisible(registration_ && registration_->waiting() && !overlayShown);
 }
 
 void ClockInScreen::mousePressEvent(QMouseEvent* event)
@@ -272,6 +283,7 @@ void ClockInScreen::watch(Registration* registration)
     // Once the upload's overlay has closed early, the terminal takes the next registration.
     connect(registration, &Registration::overlayClosed, this, [this, r] { release(r); });
     connect(registration, &Registration::finished, this, [this, r] { release(r); });
+    connect(registration, &Registration::waitingChanged, this, &ClockInScreen::showBusyCue);
 }
 
 void ClockInScreen::release(const QPointer<Registration>& registration)
@@ -280,6 +292,7 @@ void ClockInScreen::release(const QPointer<Registration>& registration)
         return;
     registration_.clear();
     holdPress(false);
+    showBusyCue();
 }
 
 void ClockInScreen::holdPress(bool held)
@@ -312,11 +325,10 @@ void ClockInScreen::mensaje_final(const QString& text)
 
 void ClockInScreen::dropPhoto(bool cancelled)
 {
-    if (cancelled) {
-        QPixmapCache::clear();
-        ctx_.images->clearCache();
+    // The photo is always read from its file, never from an image cache: nothing stale can
+    // show, and the company's images stay cached.
+    if (cancelled)
         deletePhotoFile();
-    }
     state_.photoFile.reset();
     refresh();
 }
@@ -326,8 +338,6 @@ void ClockInScreen::resetCameraAndPhoto(QPointer<Registration> registration)
     camera_->release([this, registration] {
         refresh();
         camera_->inicio();
-        QPixmapCache::clear();
-        ctx_.images->clearCache();
         if (const QString error = deletePhotoFile(); !error.isEmpty()) {
             // A failure ends the handling: the photo stays as it was.
             mensaje_final(variant_.uploadFailurePrefix + error);

@@ -93,6 +93,11 @@ private:
     // Deletes the photo file; the file system's description of a failure, or "".
     QString deletePhotoFile();
     void refresh();
+    // The company's colours and logo on both app bars: at the start and when the design changes.
+    void applyDesign();
+    // A quiet busy cue under the buttons while the registration that holds the press waits for
+    // the service and no loading overlay shows it.
+    void showBusyCue();
     void buildView();
     // Takes the keyboard focus from the screen's own widgets (the password field); the button of
     // a message dialog above keeps it.
@@ -120,6 +125,7 @@ private:
     QWidget* buttonsRow_ = nullptr;
     QPushButton* entrada_ = nullptr;
     QPushButton* salida_ = nullptr;
+    QWidget* busyCue_ = nullptr;
 };
 
 // The full clock-in screen: photo and location.

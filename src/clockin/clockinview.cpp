@@ -13,7 +13,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -50,10 +49,7 @@ void ClockInScreen::buildView()
     loadingLayout->setContentsMargins(0, 0, 0, 0);
     loadingBar_ = new AppBar(ctx_.images);
     loadingLayout->addWidget(loadingBar_);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(160, 8);
+    auto* spinner = style::linearProgress(160, 8);
     loadingLayout->addStretch(1);
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     loadingLayout->addStretch(1);
@@ -107,10 +103,7 @@ void ClockInScreen::buildView()
     locatingText->setFont(style::rregular(14));
     locatingText->setAlignment(Qt::AlignCenter);
     locating->addWidget(locatingText);
-    auto* locatingBar = new QProgressBar;
-    locatingBar->setRange(0, 0);
-    locatingBar->setTextVisible(false);
-    locatingBar->setFixedSize(250, 10);
+    auto* locatingBar = style::linearProgress(250, 10);
     locating->addWidget(locatingBar, 0, Qt::AlignHCenter);
     column->addWidget(gridRow(locatingRow_, 1, 10, 0));
 
@@ -125,6 +118,15 @@ void ClockInScreen::buildView()
     connect(entrada_, &QPushButton::clicked, this,
             [this] { press(QStringLiteral("1"), kEntrada); });
     connect(salida_, &QPushButton::clicked, this, [this] { press(QStringLiteral("2"), kSalida); });
+    // Under the buttons, its room kept while hidden so that nothing moves when it shows.
+    busyCue_ = style::linearProgress(250, 4);
+    busyCue_->setObjectName(QStringLiteral("busyCue"));
+    QSizePolicy keepRoom = busyCue_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    busyCue_->setSizePolicy(keepRoom);
+    busyCue_->hide();
+    buttons->setRowMinimumHeight(1, 16);
+    buttons->addWidget(busyCue_, 2, 1, 1, 10, Qt::AlignHCenter);
     column->addWidget(gridRow(buttonsRow_, 1, 10, 0));
     column->addStretch(1);
 

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -24,14 +23,10 @@ constexpr int kSwitchInset = 8;
 PreviewBox::PreviewBox(QWidget* parent)
     : QWidget(parent)
     , placeholder_(ImageLoader::readPackaged(QStringLiteral(":/assets/foto-perfil.png")))
-    , progress_(new QProgressBar(this))
+    , progress_(style::linearProgress(120, 6, this))
     , error_(new QLabel(QStringLiteral("Error al cargar la imagen"), this))
     , switch_(new QToolButton(this))
 {
-    auto* bar = static_cast<QProgressBar*>(progress_);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(120, 6);
     progress_->hide();
     error_->setFont(style::rregular(14));
     error_->setAlignment(Qt::AlignCenter);

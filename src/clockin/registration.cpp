@@ -60,8 +60,17 @@ void Registration::photoTaken(const PhotoResult& photo)
     sendWorkerCheck();
 }
 
+void Registration::setWaiting(bool waiting)
+{
+    if (waiting_ == waiting)
+        return;
+    waiting_ = waiting;
+    emit waitingChanged();
+}
+
 void Registration::sendWorkerCheck()
 {
+    setWaiting(true);
     service::confirmar_trabajador(
         *ctx_.service, {record_.password, record_.companyUser, record_.branchId, record_.clockType},
         this, [this](const service::ConfirmarTrabajadorResult& result) { workerReply(result); });
@@ -70,6 +79,7 @@ void Registration::sendWorkerCheck()
 void Registration::workerReply(const service::ConfirmarTrabajadorResult& result)
 {
     overlay_.dismiss();
+    setWaiting(false);
     if (const auto* accepted = std::get_if<service::WorkerAccepted>(&result)) {
         qDebug().noquote() << "Respuesta:" << accepted->reply;
         confirm(accepted->name);
@@ -127,6 +137,7 @@ void Registration::upload()
     input.clockType = record_.clockType;
     if (variant_.photo)
         input.photoFile = photoFile_;
+    setWaiting(true);
     // With a photo: the upload client of the screen, without a time limit.
     ServiceClient& client = variant_.photo ? *uploads_ : *ctx_.service;
     service::subir_media(client, input, this,
@@ -136,6 +147,7 @@ void Registration::upload()
 void Registration::uploadReply(const service::SubirMediaResult& result)
 {
     overlay_.dismiss();
+    setWaiting(false);
     const bool stored = std::holds_alternative<service::RecordStored>(result);
     const auto* refusal = std::get_if<service::Refusal>(&result);
     const auto* failure = std::get_if<service::Failure>(&result);

@@ -53,8 +53,8 @@ public:
     const Record& record() const { return record_; }
     // The photo the worker check accepted, for the preview and the upload.
     const QString& photoFile() const { return photoFile_; }
-    // Closes this registration's loading overlay, if it still shows.
-    void dismissOverlay() { overlay_.dismiss(); }
+    // True while the registration waits for the service: its worker check or its upload.
+    bool waiting() const { return waiting_; }
 
 signals:
     // The signals below that touch the password field, the photo or the camera are for the
@@ -77,9 +77,12 @@ signals:
     // The upload was answered and the screen has a camera: it resets camera and photo and then
     // calls finish().
     void uploadAnswered();
-    // The overlay of the upload closed early (a tap on the dimmed area, or a message shown over
-    // it): the upload goes on, and its reply is handled as usual when it comes.
+    // The worker tapped the upload's overlay away: the upload goes on, and its reply is handled
+    // as usual when it comes. (A message shown over the overlay dismisses it without this: the
+    // registration still holds the terminal until its reply.)
     void overlayClosed();
+    // waiting() changed.
+    void waitingChanged();
     void finished();
 
 private:
@@ -88,6 +91,7 @@ private:
     void workerReply(const service::ConfirmarTrabajadorResult& result);
     void confirm(const QString& name);
     void uploadReply(const service::SubirMediaResult& result);
+    void setWaiting(bool waiting);
 
     AppContext& ctx_;
     const ClockInVariant& variant_;
@@ -96,6 +100,7 @@ private:
     ServiceClient* uploads_;
     OverlayTicket overlay_;
     QString photoFile_;
+    bool waiting_ = false;
     bool finished_ = false;
 };
 

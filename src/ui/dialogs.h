@@ -47,7 +47,8 @@ inline constexpr qsizetype kMaxMessageLength = 10000;
 
 // The message dialog: title "Velmora Team", the text (scrollable when long; cut after
 // kMaxMessageLength characters) and one "Aceptar" that closes it and then runs `afterClose`.
-// A loading overlay still shown in the window closes early first (OverlayHost::closeTop).
+// A loading overlay still shown in the window is dismissed first (OverlayHost::closeTop); the
+// work under it still waits for its own answer.
 ModalDialog* showMessage(Navigator* navigator, const QString& text,
                          std::function<void()> afterClose = {});
 

@@ -181,10 +181,10 @@ void OverlayHost::mousePressEvent(QMouseEvent* event)
     const QPointF d = event->position() - centre;
     if (qSqrt(d.x() * d.x() + d.y() * d.y()) <= circleDiameter / 2.0)
         return;
-    closeTop();
+    tapAway();
 }
 
-void OverlayHost::closeTop()
+void OverlayHost::tapAway()
 {
     if (shown_.isEmpty())
         return;
@@ -193,6 +193,14 @@ void OverlayHost::closeTop()
     syncVisibility();
     if (closed.closedEarly && (!closed.hasOwner || closed.owner))
         closed.closedEarly();
+}
+
+void OverlayHost::closeTop()
+{
+    if (shown_.isEmpty())
+        return;
+    shown_.removeLast();
+    syncVisibility();
 }
 
 OverlayHost* OverlayHost::of(const QWidget* widget)

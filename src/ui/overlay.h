@@ -36,19 +36,21 @@ private:
 
 // The loading overlay facility. It lives above every route of the main window: a dimmed window
 // with a white circle and a spinning activity indicator in the middle. Input below is blocked; a
-// click on the dimmed area closes the most recent overlay early (the work it covers goes on).
+// click on the dimmed area closes the most recent overlay early (the work it covers goes on, and
+// the overlay's owner is told: the user chose not to wait for it).
 class OverlayHost : public QWidget {
     Q_OBJECT
 public:
     explicit OverlayHost(QWidget* parent);
 
-    // mostrar_loading: shows one more overlay and hands back its ticket. When the overlay is
-    // closed early, by a tap on the dimmed area or by closeTop(), `closedEarly` runs (while
-    // `owner` lives, if one is given).
+    // mostrar_loading: shows one more overlay and hands back its ticket. When the user closes the
+    // overlay early with a tap on the dimmed area, `closedEarly` runs (while `owner` lives, if one
+    // is given).
     [[nodiscard]] OverlayTicket mostrar_loading(QObject* owner = nullptr,
                                                 std::function<void()> closedEarly = {});
-    // Closes the most recent overlay still shown, as a tap on the dimmed area does; nothing when
-    // none is shown. A message dialog about to open calls it, so that no message is hidden.
+    // Dismisses the most recent overlay still shown; nothing when none is shown. A message dialog
+    // about to open calls it, so that no message is hidden. Its owner is not told: the work under
+    // it still waits for its own answer, and only the user's tap lets go of it early.
     void closeTop();
     // The overlay facility of the window that holds `widget`, if it has one.
     static OverlayHost* of(const QWidget* widget);
@@ -79,6 +81,8 @@ private:
     };
     void dismiss(quint64 id);
     bool isShown(quint64 id) const;
+    // The user's tap on the dimmed area: the most recent overlay closes and its owner is told.
+    void tapAway();
     // Shows or hides the facility as overlays come and go.
     void syncVisibility();
     QList<Shown> shown_;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QResource>
 #include <QScrollArea>
@@ -199,6 +200,15 @@ void setButtonColours(QPushButton* button, const QColor& background, const QColo
     // again would still parse it, polish the button anew and repaint it.
     if (button->styleSheet() != sheet)
         button->setStyleSheet(sheet);
+}
+
+QProgressBar* linearProgress(int width, int height, QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(width, height);
+    return bar;
 }
 
 void setPressable(QAbstractButton* button, bool pressable)

@@ -8,6 +8,7 @@ class QIcon;
 class QLabel;
 class QLineEdit;
 class QAbstractButton;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QWidget;
@@ -91,6 +92,9 @@ void twelveColumns(QGridLayout* grid);
 QPushButton* colouredButton(const QString& text, const QColor& background, const QColor& textColour,
                             int pixelSize = 16, QWidget* parent = nullptr);
 void setButtonColours(QPushButton* button, const QColor& background, const QColor& textColour);
+// An indeterminate linear progress bar of a fixed size, without text.
+QProgressBar* linearProgress(int width, int height, QWidget* parent = nullptr);
+
 // A button that takes presses shows the hand cursor; one that does not (disabled, drawn greyed
 // out) shows the arrow.
 void setPressable(QAbstractButton* button, bool pressable);

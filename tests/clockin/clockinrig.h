@@ -144,6 +144,13 @@ struct Rig {
     }
 
     Avisero* topBoard() const { return terminal->top<Avisero>(); }
+
+    // The quiet busy cue under the buttons.
+    bool busyCueShown() const
+    {
+        auto* cue = screen ? screen->findChild<QWidget*>(QStringLiteral("busyCue")) : nullptr;
+        return cue && cue->isVisibleTo(screen);
+    }
 };
 
 // "Tomando Ubicación" is what the screen shows in place of the buttons.

@@ -522,6 +522,102 @@ private slots:
         QCOMPARE(rig.nav()->top(), rig.terminal->topDialog());
     }
 
+    // One press, one record: a message of another request (here the late failure of the previous
+    // worker's notice) dismisses the overlay of an upload under way so as not to be hidden, but
+    // that upload keeps the press until its own reply; a second press meanwhile sends nothing.
+    void aMessageMeanwhileLeavesTheUploadHoldingThePress_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("Completo") << routes::completo;
+        QTest::newRow("SinFoto") << routes::sinFoto;
+        QTest::newRow("SinUbicacion") << routes::sinUbicacion;
+        QTest::newRow("SinNada") << routes::sinNada;
+    }
+
+    void aMessageMeanwhileLeavesTheUploadHoldingThePress()
+    {
+        QFETCH(QString, route);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.once(kUpload, Behaviour::reply("1"));
+        server.on(kUpload, Behaviour::never());
+        server.on(kNotice, Behaviour::never());
+        Rig rig(server.baseUrl(), {}, 1, fastTimings(), route);
+        QVERIFY(rig.openReady());
+        // Worker A: stored; the notice fetch is still under way.
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Entrada"), QStringLiteral("1111")));
+        QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
+        QTRY_COMPARE(server.requestsFor(kNotice).size(), 1);
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        QTRY_VERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(rig.waitReady());
+
+        // Worker B: the "Salida" upload waits; then A's notice fails.
+        QVERIFY(rig.pressAndConfirm(QStringLiteral("Salida"), QStringLiteral("2222")));
+        QTRY_COMPARE(server.requestsFor(kUpload).size(), 2);
+        QVERIFY(rig.overlay()->isShown());
+        QVERIFY(!rig.busyCueShown()); // the overlay shows the wait
+        server.on(kNotice, Behaviour::hangUp());
+        QCOMPARE(server.answerHeld(kNotice, Behaviour::hangUp()), 1);
+        QTRY_VERIFY(!rig.terminal->topMessage().isEmpty());
+        QVERIFY(!rig.overlay()->isShown()); // the message is not hidden
+        QVERIFY(rig.screen->registrationUnderWay());
+        QVERIFY(rig.busyCueShown()); // the screen shows that the upload still waits
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+
+        // B presses again: the buttons take no press, nothing starts.
+        QVERIFY(!rig.screen->salidaButton()->isEnabled());
+        rig.press(QStringLiteral("Salida"), QStringLiteral("2222"));
+        QVERIFY(!rig.overlay()->isShown()); // every screen shows it at once for a new one
+        QVERIFY(rig.screen->registrationUnderWay());
+        QVERIFY(rig.busyCueShown());
+
+        // B's own reply ends it.
+        QCOMPARE(server.answerHeld(kUpload, Behaviour::reply("1")), 1);
+        QVERIFY(rig.waitForMessage(QStringLiteral("Tu Salida se registró correctamente")));
+        QTRY_VERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(!rig.busyCueShown());
+        QVERIFY(rig.screen->salidaButton()->isEnabled());
+        QCOMPARE(server.requestsFor(kWorkerCheck).size(), 2);
+        QCOMPARE(server.requestsFor(kUpload).size(), 2);
+    }
+
+    // Where the worker check runs without the loading overlay, a quiet busy cue shows that the
+    // terminal is working; where the overlay shows, the cue stays hidden. Neither shows while
+    // the worker answers the question.
+    void busyCueWhileTheServiceIsAsked_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("overlay");
+        QTest::newRow("Completo") << routes::completo << false;
+        QTest::newRow("SinFoto") << routes::sinFoto << true;
+        QTest::newRow("SinUbicacion") << routes::sinUbicacion << false;
+        QTest::newRow("SinNada") << routes::sinNada << true;
+    }
+
+    void busyCueWhileTheServiceIsAsked()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, overlay);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(kWorkerCheck, Behaviour::never());
+        Rig rig(server.baseUrl(), {}, 1, fastTimings(), route);
+        QVERIFY(rig.openReady());
+        QVERIFY(!rig.busyCueShown());
+        rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
+        QTRY_COMPARE(server.requestsFor(kWorkerCheck).size(), 1);
+        QCOMPARE(rig.overlay()->isShown(), overlay);
+        QCOMPARE(rig.busyCueShown(), !overlay);
+        QCOMPARE(server.answerHeld(kWorkerCheck, Behaviour::reply("1##Ana")), 1);
+        QVERIFY(rig.waitForConfirmation());
+        QVERIFY(!rig.busyCueShown());
+        QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
+        QVERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(!rig.busyCueShown());
+    }
+
     // A photo that cannot be deleted after the upload reply is a failure of the upload: its
     // description (after "errorr: " where the screen has no location) is shown, and the photo
     // stays.

@@ -24,6 +24,8 @@ private slots:
     {
         ScriptedServer server;
         QVERIFY(server.listen());
+        // The first worker check waits until the picture of the check has been taken.
+        server.once("confirmar_trabajador.php", Behaviour::never());
         server.on("confirmar_trabajador.php", Behaviour::reply("1##María López"));
         server.on("subir_media.php", Behaviour::reply("1"));
         Behaviour notice = Behaviour::reply(
@@ -59,6 +61,11 @@ private slots:
         QTest::keyClicks(screen->passwordField(), "123456");
         VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_ready");
         QTest::mouseClick(screen->entradaButton(), Qt::LeftButton);
+        // The worker check under way: no overlay, the buttons greyed out, the busy cue below.
+        QTRY_COMPARE(server.requests().size(), 1);
+        VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_checking");
+        QCOMPARE(server.answerHeld("confirmar_trabajador.php", Behaviour::reply("1##María López")),
+                 1);
         // The question, with the photo taken also in the preview box below.
         QTRY_VERIFY(terminal.topDialog() &&
                     screen->previewBox()->showing() == PreviewBox::Showing::Photo);

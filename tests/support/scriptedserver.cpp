@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <utility>
 
 #include <algorithm>
 #include <memory>
@@ -279,6 +280,21 @@ void ScriptedServer::closeConnections()
     }
 }
 
+int ScriptedServer::answerHeld(const QString& script, const Behaviour& behaviour)
+{
+    QList<QPair<QTcpSocket*, QString>> held;
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        if (!it->heldPath.isEmpty() && matches(script, it->heldPath))
+            held.append({it.key(), std::exchange(it->heldPath, QString())});
+    }
+    for (const auto& [socket, path] : held) {
+        ReceivedRequest request;
+        request.path = path;
+        answer(socket, request, behaviour);
+    }
+    return int(held.size());
+}
+
 bool ScriptedServer::matches(const QString& script, const QString& path)
 {
     if (script.startsWith(QLatin1Char('/')))
@@ -398,6 +414,7 @@ void ScriptedServer::answer(QTcpSocket* socket, const ReceivedRequest& request,
     Connection& connection = connections_[socket];
     if (behaviour.neverAnswer) {
         connection.busy = true;
+        connection.heldPath = request.path;
         return;
     }
     if (behaviour.delayMs > 0 || behaviour.dribbleMs > 0) {

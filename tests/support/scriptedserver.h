@@ -110,6 +110,9 @@ public:
 
     // Drops every open connection (as a server that goes away would).
     void closeConnections();
+    // Answers now, with `behaviour`, the requests for `script` that a neverAnswer rule is
+    // holding; the number of requests answered.
+    int answerHeld(const QString& script, const Behaviour& behaviour);
     // Connections accepted so far, and those the client has not closed yet.
     int connectionCount() const { return accepted_; }
     int openConnections() const { return int(connections_.size()); }
@@ -128,6 +131,7 @@ private:
         QByteArray buffer;
         bool busy = false;         // a request is waiting for its answer
         bool continueSent = false; // "100 Continue" written for the request in the buffer
+        QString heldPath;          // the path of a request that a neverAnswer rule holds
     };
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);

@@ -91,6 +91,7 @@ private slots:
     void keysDoNotReachTheScreen_data();
     void keysDoNotReachTheScreen();
     void clickOnDimmedAreaClosesMostRecent();
+    void closeTopTellsNoOwner();
     void tapTellsNoOwnerThatHasGone();
     void ticketsDismissOnlyTheirOwn_data();
     void ticketsDismissOnlyTheirOwn();
@@ -254,6 +255,25 @@ void TestOverlay::clickOnDimmedAreaClosesMostRecent()
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.at(0).at(0).toBool(), false);
     QCOMPARE(closed, QStringList({"second", "first"}));
+}
+
+// A message about to open dismisses the overlay it would be hidden under; that is no tap of the
+// user's, and the work under the overlay keeps waiting for its own answer.
+void TestOverlay::closeTopTellsNoOwner()
+{
+    QObject owner;
+    int told = 0;
+    OverlayTicket first = overlay()->mostrar_loading(&owner, [&told] { ++told; });
+    OverlayTicket second = overlay()->mostrar_loading(&owner, [&told] { ++told; });
+    overlay()->closeTop();
+    QCOMPARE(overlay()->shownCount(), 1);
+    QVERIFY(!second.isShown());
+    QVERIFY(first.isShown());
+    overlay()->closeTop();
+    QVERIFY(!overlay()->isVisible());
+    QCOMPARE(told, 0);
+    overlay()->closeTop(); // none shown: nothing
+    QCOMPARE(told, 0);
 }
 
 void TestOverlay::tapTellsNoOwnerThatHasGone()
