@@ -38,19 +38,27 @@ void ImageLoader::load(const QString& source, QObject* context,
         done(QPixmap());
         return;
     }
+    auto waiting = fetching_.find(source);
+    if (waiting != fetching_.end()) {
+        waiting->append({context, std::move(done)});
+        return;
+    }
+    fetching_.insert(source, {{context, std::move(done)}});
     if (!network_)
         network_ = new QNetworkAccessManager(this);
     QNetworkReply* reply = network_->get(QNetworkRequest(QUrl(source)));
     boundReplySize(reply);
-    QPointer<QObject> guard(context);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, source, guard, done] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, source] {
         reply->deleteLater();
         QPixmap pixmap;
         // An aborted reply (too large among them) has an error and draws nothing.
         if (reply->error() == QNetworkReply::NoError && pixmap.loadFromData(reply->readAll()))
             cache_.insert(source, pixmap);
-        if (guard)
-            done(pixmap);
+        const QList<Waiter> waiters = fetching_.take(source);
+        for (const Waiter& waiter : waiters) {
+            if (waiter.context)
+                waiter.done(pixmap);
+        }
     });
 }
 
@@ -81,7 +89,7 @@ ImageView::ImageView(ImageLoader* loader, int width, QWidget* parent)
 
 void ImageView::setSource(const QString& source)
 {
-    if (source == source_ && hasImage())
+    if (source == source_)
         return;
     source_ = source;
     clear();

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -22,7 +23,7 @@ public:
     explicit ImageLoader(QObject* parent = nullptr);
 
     // done runs once, on the UI thread, while `context` exists; at once for cached or packaged
-    // images.
+    // images. An address already being fetched is not asked again: its reply serves every caller.
     void load(const QString& source, QObject* context, std::function<void(const QPixmap&)> done);
     void clearCache() { cache_.clear(); }
     // A packaged PNG file, read without loading the image format plug-ins; null when unreadable.
@@ -31,8 +32,13 @@ public:
     static bool isPackaged(const QString& source);
 
 private:
+    struct Waiter {
+        QPointer<QObject> context;
+        std::function<void(const QPixmap&)> done;
+    };
     QNetworkAccessManager* network_ = nullptr; // made at the first image from the network
     QHash<QString, QPixmap> cache_;
+    QHash<QString, QList<Waiter>> fetching_; // address -> who waits for it
 };
 
 // A label showing an image from a source, scaled to a fixed width (height following the image's
@@ -42,6 +48,8 @@ class ImageView : public QLabel {
     Q_OBJECT
 public:
     ImageView(ImageLoader* loader, int width, QWidget* parent = nullptr);
+    // Loads the image of `source`; the source already set (loading, shown, or failed to load)
+    // is not loaded again.
     void setSource(const QString& source);
     // Applies to the images set from now on; 0: none.
     void setHeightLimit(int height) { heightLimit_ = height; }

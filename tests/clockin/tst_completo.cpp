@@ -558,6 +558,48 @@ private slots:
         QCOMPARE(rig.nav()->top(), rig.screen.data());
     }
 
+    // The company's logo is asked for once at the start of the screen, not again at every change
+    // of the screen nor after a registration; a logo that cannot be had is asked for once more
+    // only by each notice board that shows it, never in a storm.
+    void theCompanyLogoIsAskedForOnce_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("requests"); // after the start and three registrations with boards
+        QTest::newRow("working") << 200 << 1;
+        QTest::newRow("404") << 404 << 1 + 3;
+    }
+
+    void theCompanyLogoIsAskedForOnce()
+    {
+        QFETCH(int, status);
+        QFETCH(int, requests);
+        const QString logo = QStringLiteral("logo-empresa.png");
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.on(logo, Behaviour::reply(status == 200 ? pngBytes({40, 20}, Qt::red) : "No",
+                                         status == 200 ? "image/png" : "text/plain", status));
+        server.on(kWorkerCheck, Behaviour::reply("1##Ana"));
+        server.on(kUpload, Behaviour::reply("1"));
+        server.on(kNotice, Behaviour::reply(noticeJson(), "application/json"));
+        Rig rig(server.baseUrl(), {{QStringLiteral("imglogo"),
+                                    server.baseUrl().toString() + QStringLiteral("/") + logo}});
+        QVERIFY(rig.openReady());
+        QTRY_COMPARE(server.answeredCount(), 1);
+        QCOMPARE(server.requestsFor(logo).size(), 1);
+        for (const char* kind : {"Entrada", "Salida", "Entrada"}) {
+            QVERIFY(rig.pressAndConfirm(QString::fromLatin1(kind), QStringLiteral("1234")));
+            QTRY_VERIFY(rig.topBoard());
+            QTest::mouseClick(rig.topBoard()->closeButton(), Qt::LeftButton);
+            QVERIFY(
+                rig.waitForMessage(QStringLiteral("Tu %1 se registró correctamente").arg(kind)));
+            QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+            QTRY_VERIFY(!rig.screen->registrationUnderWay());
+            QVERIFY(rig.waitReady());
+        }
+        QTRY_COMPARE(server.answeredCount(), int(server.requests().size()));
+        QCOMPARE(server.requestsFor(logo).size(), requests);
+    }
+
     // A back action closes the notice board on top, and only it: the success message under it
     // stays, and the same action over the bare screen does nothing.
     void aBackActionClosesTheBoard_data()
