@@ -213,7 +213,7 @@ void MonthCalendar::paintEvent(QPaintEvent*)
             const QRectF cell = cellRect(page, i);
             if (!cell.intersects(rect()))
                 continue;
-            QColor number = Qt::black;
+            QColor number = day.month() == month.month() ? QColor(Qt::black) : outsideColour;
             QColor marking; // none
             if (!isTappable(day)) {
                 number = disabledColour;
@@ -222,9 +222,9 @@ void MonthCalendar::paintEvent(QPaintEvent*)
                 number = Qt::white;
             } else if (day == today_) {
                 marking = todayMarking_;
-                number = todayNumber_;
-            } else if (day.month() != month.month()) {
-                number = outsideColour;
+                // Black is a plain number: among a neighbouring month's days it stays grey.
+                if (todayNumber_ != Qt::black)
+                    number = todayNumber_;
             }
             if (marking.isValid()) {
                 const qreal diameter = std::min(cell.width(), cell.height()) - 2 * kCellMargin;

@@ -31,7 +31,8 @@ public:
 
     QDate selectedDate() const { return selected_; }
     void setSelectedDate(QDate date);
-    // The look of today while it is not the selected day.
+    // The look of today while it is not the selected day. A black number is the plain look of a
+    // day: in a neighbouring month's cells today is then grey like the days around it.
     void setTodayColours(const QColor& marking, const QColor& number);
     QColor todayMarking() const { return todayMarking_; }
     QColor todayNumber() const { return todayNumber_; }

@@ -61,6 +61,14 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QList<service::BranchE
         if (!entries_.isEmpty())
             entries_.removeLast(); // the empty text after the final "---"
         entries_.prepend(ninguna);
+        // An entry of fewer than three parts is shown disabled; the console says so once, here.
+        for (const service::BranchEntry& entry : std::as_const(entries_)) {
+            if (!entry.complete)
+                qDebug().noquote()
+                    << QStringLiteral(
+                           "Branch entry of fewer than three parts, shown disabled: \"%1\"")
+                           .arg(entry.text);
+        }
         appBar_->setBackground(
             Diseno::color(copies_.cfondo, Diseno::color(Diseno::defaultCfondo, {})));
         appBar_->setIconColour(Diseno::color(copies_.ciconos, Qt::white));
@@ -97,18 +105,23 @@ void Layout_Sucursales::showEntries()
             new QPushButton(QString(entries_.at(i).name).replace(u'&', QStringLiteral("&&")));
         card->setObjectName(QStringLiteral("branchCard"));
         card->setFont(style::rregular(16));
-        card->setCursor(Qt::PointingHandCursor);
         card->setMinimumHeight(56);
         access::clickOnEnter(card);
         card->setStyleSheet(QStringLiteral(
             "QPushButton { background: white; color: #212121; border: none; border-radius: 4px;"
             " text-align: left; padding: 16px; }"
-            "QPushButton:pressed { background: #eeeeee; }"));
-        auto* shadow = new QGraphicsDropShadowEffect(card);
-        shadow->setBlurRadius(6);
-        shadow->setOffset(0, 1);
-        shadow->setColor(QColor(0, 0, 0, 70));
-        card->setGraphicsEffect(shadow);
+            "QPushButton:pressed { background: #eeeeee; }"
+            "QPushButton:disabled { background: #f2f2f2; color: #9e9e9e; }"));
+        // An entry without clock type and id cannot be chosen: greyed out, flat, arrow cursor.
+        const bool choosable = entries_.at(i).complete;
+        style::setPressable(card, choosable);
+        if (choosable) {
+            auto* shadow = new QGraphicsDropShadowEffect(card);
+            shadow->setBlurRadius(6);
+            shadow->setOffset(0, 1);
+            shadow->setColor(QColor(0, 0, 0, 70));
+            card->setGraphicsEffect(shadow);
+        }
         connect(card, &QPushButton::clicked, this, [this, i] { choose(i); });
         list_->insertWidget(i, card);
         cards_.append(card);
@@ -118,11 +131,8 @@ void Layout_Sucursales::showEntries()
 void Layout_Sucursales::choose(int position)
 {
     const auto branch = separar(position);
-    if (!branch) {
-        qDebug().noquote() << "Branch entry without name, clock type and id:"
-                           << entries_.value(position).text;
-        return;
-    }
+    if (!branch)
+        return; // shown disabled; the console said so when the list was shown
     if (!guardar_prefs_sucursales_configuracion(*context_.store, branch->clockType, branch->id,
                                                 branch->name)) {
         showMessage(context_.navigator, kSettingsNotSaved + context_.store->errorString());

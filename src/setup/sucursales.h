@@ -41,7 +41,8 @@ public:
     // has fewer than three parts (or there is no such entry).
     std::optional<Sucursal> separar(int position) const;
 
-    // Taps the entry at `position` (what a tap on its card does).
+    // Taps the entry at `position` (what a tap on its card does). An entry of fewer than three
+    // parts is shown disabled and does nothing.
     void choose(int position);
 
     // The entries shown, each as the service sent it.

@@ -47,6 +47,26 @@ QPoint insideCircle(MonthCalendar* calendar, QDate day)
     return cell.center() + QPoint(0, std::min(cell.width(), cell.height()) / 2 - 10);
 }
 
+// The darkest pixel of a day's cell: the colour of its number (anti-aliased edges are lighter),
+// or of its circle where the day is marked.
+QColor darkest(MonthCalendar* calendar, QDate day)
+{
+    const QImage image = calendar->grab().toImage();
+    const QRect cell = calendar->dayRect(day);
+    int best = 255 * 3 + 1;
+    QColor colour;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int sum = c.red() + c.green() + c.blue();
+            if (sum < best) {
+                best = sum;
+                colour = c;
+            }
+        }
+    return colour;
+}
+
 // Runs one step of a calendar table row; false (with a message) when it cannot be done.
 bool runStep(MonthCalendar* calendar, const QString& step, QString* failure)
 {
@@ -91,6 +111,8 @@ private slots:
     void monthView_data();
     void monthView();
     void weeksAndNames();
+    void todayAsDrawn_data();
+    void todayAsDrawn();
     void layout();
     void design();
     void focus();
@@ -266,27 +288,61 @@ void TestCalendario::weeksAndNames()
     QVERIFY(calendar->dayRect(QDate(2024, 3, 3)).left() <
             calendar->dayRect(QDate(2024, 3, 4)).left());
     QCOMPARE(calendar->dayRect(QDate(2024, 3, 3)).left(), 0);
-    // The days of the page's month in black, weekends included, the neighbours' in grey: the
-    // darkest pixel of a number is its colour (anti-aliased edges are lighter).
-    auto darkest = [calendar](QDate day) {
-        const QImage image = calendar->grab().toImage();
-        const QRect cell = calendar->dayRect(day);
-        int best = 255 * 3 + 1;
-        QColor colour;
-        for (int y = cell.top(); y <= cell.bottom(); ++y)
-            for (int x = cell.left(); x <= cell.right(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                const int sum = c.red() + c.green() + c.blue();
-                if (sum < best) {
-                    best = sum;
-                    colour = c;
-                }
-            }
-        return colour;
-    };
-    QCOMPARE(darkest(QDate(2024, 3, 9)), kBlack);  // a Saturday
-    QCOMPARE(darkest(QDate(2024, 3, 10)), kBlack); // a Sunday
-    QCOMPARE(darkest(QDate(2024, 2, 26)), MonthCalendar::outsideColour);
+    // The days of the page's month in black, weekends included, the neighbours' in grey.
+    QCOMPARE(darkest(calendar, QDate(2024, 3, 9)), kBlack);  // a Saturday
+    QCOMPARE(darkest(calendar, QDate(2024, 3, 10)), kBlack); // a Sunday
+    QCOMPARE(darkest(calendar, QDate(2024, 2, 26)), MonthCalendar::outsideColour);
+}
+
+void TestCalendario::todayAsDrawn_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QColor>("colour"); // the darkest ink of the day's cell
+
+    const QColor grey = MonthCalendar::outsideColour;
+    // 31 March 2024 is a Sunday: the April page opens with it; 1 May is a Wednesday of its last
+    // week.
+    const QDateTime endOfMarch = at(2024, 3, 31);
+    const QDateTime firstOfMay = at(2024, 5, 1);
+    QTest::newRow("marked before a tap")
+        << at(2024, 3, 7) << QStringList{} << QDate(2024, 3, 7) << kBlue;
+    QTest::newRow("black after a tap on another day")
+        << at(2024, 3, 7) << QStringList{"tap 2024-03-12"} << QDate(2024, 3, 7) << kBlack;
+    QTest::newRow("marked in the previous month's cells before a tap")
+        << endOfMarch << QStringList{"next"} << QDate(2024, 3, 31) << kBlue;
+    QTest::newRow("grey in the previous month's cells after a tap on another day")
+        << endOfMarch << QStringList{"next", "tap 2024-04-10"} << QDate(2024, 3, 31) << grey;
+    QTest::newRow("the next month's day on the same page")
+        << endOfMarch << QStringList{"next", "tap 2024-04-10"} << QDate(2024, 5, 1) << grey;
+    QTest::newRow("grey in the next month's cells after a tap on another day")
+        << firstOfMay << QStringList{"prev", "tap 2024-04-10"} << QDate(2024, 5, 1) << grey;
+    QTest::newRow("tapped in a neighbour's cell")
+        << endOfMarch << QStringList{"next", "tap 2024-03-31"} << QDate(2024, 3, 31) << kBlue;
+    QTest::newRow("tapped again in a neighbour's cell after another day")
+        << endOfMarch << QStringList{"next", "tap 2024-04-10", "tap 2024-03-31"}
+        << QDate(2024, 3, 31) << kBlue;
+}
+
+// Today looks like any other day of its cell once another day is chosen: black on its own
+// month's page, grey among a neighbouring month's days.
+void TestCalendario::todayAsDrawn()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QStringList, steps);
+    QFETCH(QDate, day);
+    QFETCH(QColor, colour);
+
+    TestTerminal terminal(server_.baseUrl());
+    auto* screen = openOver(terminal, new Calendario(terminal.context(), now));
+    MonthCalendar* calendar = screen->calendar();
+    for (const QString& step : steps) {
+        QString failure;
+        QVERIFY2(runStep(calendar, step, &failure), qPrintable(failure));
+    }
+    QVERIFY2(!calendar->dayRect(day).isEmpty(), qPrintable(calendar->headerText()));
+    QCOMPARE(darkest(calendar, day), colour);
 }
 
 void TestCalendario::layout()

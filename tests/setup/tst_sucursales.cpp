@@ -263,49 +263,79 @@ void TestSucursales::oddEntries_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("card");
+    QTest::addColumn<bool>("pressable");
     QTest::addColumn<Stored>("stored"); // the clock configuration stored by a tap
     QTest::addColumn<QString>("route"); // "" : stays on the branch selection
 
     QTest::newRow("more than three parts")
         << "Extra**3**X9**sobra**más"
-        << "Extra" << Stored{{"tipo_checador", "3"}, {"sucursal", "X9"}, {"nsucursal", "Extra"}}
+        << "Extra" << true
+        << Stored{{"tipo_checador", "3"}, {"sucursal", "X9"}, {"nsucursal", "Extra"}}
         << "/sinubicacion";
     QTest::newRow("unknown clock type")
         << "Rara**9**R1"
-        << "Rara" << Stored{{"tipo_checador", "9"}, {"sucursal", "R1"}, {"nsucursal", "Rara"}}
-        << "";
-    QTest::newRow("two parts") << "Corta**2"
-                               << "Corta" << Stored{} << "";
+        << "Rara" << true
+        << Stored{{"tipo_checador", "9"}, {"sucursal", "R1"}, {"nsucursal", "Rara"}} << "";
+    QTest::newRow("two parts") << "Norte**2"
+                               << "Norte" << false << Stored{} << "";
     QTest::newRow("name only") << "Sola"
-                               << "Sola" << Stored{} << "";
+                               << "Sola" << false << Stored{} << "";
     QTest::newRow("empty") << ""
-                           << "" << Stored{} << "";
+                           << "" << false << Stored{} << "";
 }
 
+// An entry of fewer than three parts cannot be chosen: its card is shown disabled (greyed, the
+// arrow cursor), a tap on it changes nothing, and the console says so once, when the list is
+// shown. The branches around it can still be chosen.
 void TestSucursales::oddEntries()
 {
     QFETCH(QString, entry);
     QFETCH(QString, card);
+    QFETCH(bool, pressable);
     QFETCH(Stored, stored);
     QFETCH(QString, route);
 
+    vt::testing::captureConsole();
+    vt::testing::consoleLines().clear();
+    const QString line =
+        QStringLiteral("Branch entry of fewer than three parts, shown disabled: \"%1\"").arg(entry);
     TestTerminal terminal(service_.baseUrl());
     useStandIns(terminal);
     terminal.start();
-    Layout_Sucursales* list = openWith(terminal, {entry, ""});
+    Layout_Sucursales* list = openWith(terminal, {entry, "Alfa**2**A1", ""});
     QVERIFY(list);
-    QTRY_COMPARE(list->cards().size(), 2);
-    QCOMPARE(list->cards().at(1)->text(), card);
+    QTRY_COMPARE(list->cards().size(), 3);
+    QPushButton* odd = list->cards().at(1);
+    QCOMPARE(odd->text(), card);
+    QCOMPARE(odd->isEnabled(), pressable);
+    QCOMPARE(odd->cursor().shape(), pressable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QCOMPARE(vt::testing::consoleCount(line), pressable ? 0 : 1);
     QSignalSpy requested(terminal.navigator(), &vt::Navigator::routeRequested);
 
-    QTest::mouseClick(list->cards().at(1), Qt::LeftButton);
+    QTest::mouseClick(odd, Qt::LeftButton);
     QCOMPARE(storedAll(), stored);
-    if (route.isEmpty()) {
-        QCOMPARE(requested.count(), 0);
-        QCOMPARE(terminal.navigator()->top(), list);
-    } else {
+    if (!route.isEmpty()) {
         QCOMPARE(terminal.navigator()->names(), QStringList{route});
+        return;
     }
+    QCOMPARE(requested.count(), 0);
+    QCOMPARE(terminal.navigator()->top(), list);
+    // Neither a second tap nor the keyboard writes the line again.
+    QTest::mouseClick(odd, Qt::LeftButton);
+    odd->setFocus();
+    QTest::keyClick(odd, Qt::Key_Space);
+    QTest::keyClick(odd, Qt::Key_Return);
+    QCOMPARE(storedAll(), stored);
+    QCOMPARE(requested.count(), 0);
+    QCOMPARE(vt::testing::consoleCount(line), pressable ? 0 : 1);
+
+    QPushButton* alfa = list->cards().at(2);
+    QVERIFY(alfa->isEnabled());
+    QCOMPARE(alfa->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(alfa, Qt::LeftButton);
+    QCOMPARE(setuptest::stored("nsucursal"), QString("Alfa"));
+    QCOMPARE(setuptest::stored("sucursal"), QString("A1"));
+    QCOMPARE(terminal.navigator()->names(), QStringList{"/sinfoto"});
 }
 
 void TestSucursales::closeReturnsToTheForm()
