@@ -170,7 +170,7 @@ void ClockInScreen::applyDesign()
 void ClockInScreen::showBusyCue()
 {
     const bool overlayShown = ctx_.overlay && ctx_.overlay->isShown();
-    busyCue_->setVisible(registration_ && registration_->waiting() && !overlayShown);
+    busyCue_->setVisible(held_ && current_ && current_->waiting() && !overlayShown);
 }
 
 void ClockInScreen::mousePressEvent(QMouseEvent* event)
@@ -196,7 +196,7 @@ void ClockInScreen::press(const QString& code, const QString& kind)
 {
     // One registration at a time: the buttons are greyed out while one is under way, and a press
     // that still comes (a key) starts nothing and does not touch the record kind of that one.
-    if (registration_)
+    if (held_)
         return;
     const QString password = passwordField_->text();
     if (password.isEmpty()) {
@@ -227,76 +227,75 @@ void ClockInScreen::press(const QString& code, const QString& kind)
 
 void ClockInScreen::watch(Registration* registration)
 {
-    registration_ = registration;
-    latest_ = registration;
+    // The registration started last is the current one: it owns the password field, the photo
+    // and the camera until it ends or a newer one starts, and holds the press until it ends or
+    // the worker taps its upload's overlay away.
+    if (current_)
+        demote(current_);
+    current_ = registration;
     holdPress(true);
-    QPointer<Registration> r(registration);
-    // The registration started last owns the password field, the photo and the camera. An
-    // earlier one whose upload overlay closed early still reports how it ended and lets go of
-    // its own photo, but leaves the newer one alone.
-    auto owns = [this, r] { return r && latest_ == r; };
-    connect(registration, &Registration::message, this,
-            [this, owns](const QString& text, bool takeFocus) {
-                mensaje_final(text);
-                if (takeFocus && owns())
-                    dropFocus();
-            });
-    connect(registration, &Registration::stored, this,
+    Registration* r = registration;
+    connect(r, &Registration::message, this, [this](const QString& text, bool takeFocus) {
+        mensaje_final(text);
+        if (takeFocus)
+            dropFocus();
+    });
+    connect(r, &Registration::stored, this,
             [this, r] { avisero(r->record().password, r->record().code); });
-    connect(registration, &Registration::photoAccepted, this, [this, owns](const QString& path) {
-        if (!owns())
-            return;
+    connect(r, &Registration::photoAccepted, this, [this](const QString& path) {
         state_.photoFile = path;
         shownPhoto_.reset(); // a new photo under the same name
         refresh();
     });
-    connect(registration, &Registration::confirmationAsked, this, [this, r](const QString& question) {
+    connect(r, &Registration::confirmationAsked, this, [this, r](const QString& question) {
         const auto photo = variant_.photo ? std::optional(r->photoFile()) : std::nullopt;
+        QPointer<Registration> guard(r);
         QPointer<ClockInScreen> self(this);
         openConfirmation(
-            ctx_.navigator, question, photo, [r] { if (r) r->upload(); },
-            [self, r] {
-                if (r)
-                    r->cancel();
+            ctx_.navigator, question, photo, [guard] { if (guard) guard->upload(); },
+            [self, guard] {
+                if (guard)
+                    guard->cancel();
                 if (QWidget* focused = QApplication::focusWidget(); self && focused)
                     focused->clearFocus();
             });
     });
-    connect(registration, &Registration::photoDropped, this, [this, owns](bool cancelled) {
-        if (owns())
-            dropPhoto(cancelled);
+    connect(r, &Registration::photoDropped, this, &ClockInScreen::dropPhoto);
+    connect(r, &Registration::passwordSpent, this, [this] { style::emptyField(passwordField_); });
+    connect(r, &Registration::uploadAnswered, this, [this, r] { resetCameraAndPhoto(r); });
+    // The worker chose not to wait for the upload: the next worker may register meanwhile.
+    connect(r, &Registration::overlayClosed, this, [this] { holdPress(false); });
+    connect(r, &Registration::finished, this, [this] {
+        current_.clear();
+        holdPress(false);
     });
-    connect(registration, &Registration::passwordSpent, this, [this, owns] {
-        if (owns())
-            style::emptyField(passwordField_);
-    });
-    connect(registration, &Registration::uploadAnswered, this, [this, r, owns] {
-        if (owns()) {
-            resetCameraAndPhoto(r);
-            return;
-        }
-        // A newer registration that holds a photo holds it under the same name.
-        if (!latest_ || latest_->photoFile() != r->photoFile())
-            QFile::remove(r->photoFile());
-        r->finish();
-    });
-    // Once the upload's overlay has closed early, the terminal takes the next registration.
-    connect(registration, &Registration::overlayClosed, this, [this, r] { release(r); });
-    connect(registration, &Registration::finished, this, [this, r] { release(r); });
-    connect(registration, &Registration::waitingChanged, this, &ClockInScreen::showBusyCue);
+    connect(r, &Registration::waitingChanged, this, &ClockInScreen::showBusyCue);
 }
 
-void ClockInScreen::release(const QPointer<Registration>& registration)
+void ClockInScreen::demote(Registration* registration)
 {
-    if (!registration || registration_ != registration)
-        return;
-    registration_.clear();
-    holdPress(false);
-    showBusyCue();
+    // A newer registration owns the screen now: this one only shows how it ended, fetches its
+    // notice and deletes its own photo.
+    disconnect(registration, nullptr, this, nullptr);
+    Registration* r = registration;
+    connect(r, &Registration::message, this,
+            [this](const QString& text, bool) { mensaje_final(text); });
+    connect(r, &Registration::stored, this,
+            [this, r] { avisero(r->record().password, r->record().code); });
+    connect(r, &Registration::uploadAnswered, r, &Registration::finish);
+    connect(r, &Registration::finished, this, [this, r] {
+        // Every registration writes its photo under the same name: once the current one has
+        // taken its own photo, the file is that one's.
+        const QString photo = r->photoFile();
+        if (!photo.isEmpty() && !(current_ && current_->photoFile() == photo))
+            QFile::remove(photo);
+    });
 }
 
 void ClockInScreen::holdPress(bool held)
 {
+    held_ = held;
+    showBusyCue();
     if (camera_)
         camera_->setLocked(held);
     style::setPressable(entrada_, !held);
@@ -333,9 +332,10 @@ void ClockInScreen::dropPhoto(bool cancelled)
     refresh();
 }
 
-void ClockInScreen::resetCameraAndPhoto(QPointer<Registration> registration)
+void ClockInScreen::resetCameraAndPhoto(Registration* registration)
 {
-    camera_->release([this, registration] {
+    QPointer<Registration> guard(registration);
+    camera_->release([this, guard] {
         refresh();
         camera_->inicio();
         if (const QString error = deletePhotoFile(); !error.isEmpty()) {
@@ -346,8 +346,8 @@ void ClockInScreen::resetCameraAndPhoto(QPointer<Registration> registration)
             state_.photoFile.reset();
             refresh();
         }
-        if (registration)
-            registration->finish();
+        if (guard)
+            guard->finish();
     });
 }
 

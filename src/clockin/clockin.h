@@ -52,11 +52,9 @@ public:
     // The parts the variant has; null where it has none.
     CameraSession* cameraSession() const { return camera_; }
     LocationStep* location() const { return location_; }
-    // The registration the screen waits for, if any.
-    Registration* registration() const { return registration_; }
     // True from a press with a password until the registration is over (or its upload's overlay
-    // closed early).
-    bool registrationUnderWay() const { return registration_ != nullptr; }
+    // tapped away).
+    bool registrationUnderWay() const { return held_; }
 
     Diseno* design() const { return design_; }
     QLineEdit* passwordField() const { return passwordField_; }
@@ -82,13 +80,15 @@ protected:
 private:
     void start();
     void press(const QString& code, const QString& kind);
+    // The registration just started becomes the current one.
     void watch(Registration* registration);
-    // The registration no longer holds the terminal: the next press may start another.
-    void release(const QPointer<Registration>& registration);
+    // A registration still under way when a newer one starts (its upload's overlay was tapped
+    // away) keeps only what is its own.
+    void demote(Registration* registration);
     // While a registration holds the press, "Entrada" and "Salida" are greyed out (they take no
     // press: one press, one record) and the camera is not switched.
     void holdPress(bool held);
-    void resetCameraAndPhoto(QPointer<Registration> registration);
+    void resetCameraAndPhoto(Registration* registration);
     void dropPhoto(bool cancelled);
     // Deletes the photo file; the file system's description of a failure, or "".
     QString deletePhotoFile();
@@ -110,8 +110,8 @@ private:
     CameraSession* camera_ = nullptr;
     LocationStep* location_ = nullptr;
     std::unique_ptr<ServiceClient> uploadClient_; // a connection of its own, no time limit
-    QPointer<Registration> registration_; // holds the press guard until it ends or lets go
-    QPointer<Registration> latest_;       // the one started last
+    QPointer<Registration> current_; // the one started last, until it ends
+    bool held_ = false;              // a registration holds the press
     std::optional<QString> shownPhoto_; // the photo file the preview box was last given
     bool buttonsShown_ = false;         // "Entrada" and "Salida" have been shown once
 
