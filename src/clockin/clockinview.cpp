@@ -5,6 +5,7 @@
 #include "clockin/previewbox.h"
 #include "common/context.h"
 #include "common/menu.h"
+#include "common/spinner.h"
 #include "ui/access.h"
 #include "ui/appbar.h"
 #include "ui/imagebutton.h"
@@ -43,13 +44,13 @@ void ClockInScreen::buildView()
 {
     views_ = new QStackedLayout(this);
 
-    // Loading view: app bar and a progress indicator.
+    // Loading view: app bar and a circular progress indicator.
     auto* loadingView = new QWidget;
     auto* loadingLayout = new QVBoxLayout(loadingView);
     loadingLayout->setContentsMargins(0, 0, 0, 0);
     loadingBar_ = new AppBar(ctx_.images);
     loadingLayout->addWidget(loadingBar_);
-    auto* spinner = style::linearProgress(160, 8);
+    auto* spinner = new Spinner;
     loadingLayout->addStretch(1);
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     loadingLayout->addStretch(1);

@@ -1,5 +1,6 @@
 #include "clockin/previewbox.h"
 
+#include "common/spinner.h"
 #include "platform/camera.h"
 #include "ui/access.h"
 #include "ui/images.h"
@@ -23,7 +24,7 @@ constexpr int kSwitchInset = 8;
 PreviewBox::PreviewBox(QWidget* parent)
     : QWidget(parent)
     , placeholder_(ImageLoader::readPackaged(QStringLiteral(":/assets/foto-perfil.png")))
-    , progress_(style::linearProgress(120, 6, this))
+    , progress_(new Spinner(this, 32))
     , error_(new QLabel(QStringLiteral("Error al cargar la imagen"), this))
     , switch_(new QToolButton(this))
 {
