@@ -2,6 +2,7 @@
 #include "app/terminal.h"
 #include "buildconfig.h"
 #include "platform/backends.h"
+#include "platform/logfile.h"
 #include "platform/qtplatform.h"
 #include "platform/translations.h"
 #include "settings/store.h"
@@ -18,6 +19,8 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The debug lines also go to a small log file beside the store's data, for IT.
+    vt::LogFile log(vt::LogFile::folderFor(vt::storeOrganisation, vt::storeApplication));
     qDebug("Velmora Team terminal %s", vt::build::version);
     vt::installQtTranslations();
     vt::checkBackends(vt::defaultBackends());

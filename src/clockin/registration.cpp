@@ -81,7 +81,8 @@ void Registration::workerReply(const service::ConfirmarTrabajadorResult& result)
     overlay_.dismiss();
     setWaiting(false);
     if (const auto* accepted = std::get_if<service::WorkerAccepted>(&result)) {
-        qDebug().noquote() << "Respuesta:" << accepted->reply;
+        // The reply carries the worker's name, which no log keeps.
+        qDebug().noquote() << "Respuesta: 1";
         confirm(accepted->name);
         return;
     }

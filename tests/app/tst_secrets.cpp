@@ -1,7 +1,8 @@
 // Secrets: a whole working day in short against the local service (sign-in with the company's
 // administrator password, branch choice, a registration on the full clock-in screen with the test
 // camera and position, sign-out with the administrator password) never shows a password on the
-// screen except as "•", never writes one to the debug console and never stores one.
+// screen except as "•", never writes one to the debug console or the log file (nor a worker's
+// name to the log file) and never stores one.
 //
 // At every step the whole window is read: every line edit that holds a password hides it
 // (echo mode and what it draws), and no visible text (labels, buttons, dialogs, the notice board,
@@ -15,6 +16,7 @@
 #include "settings/store.h"
 #include "setup/home.h"
 #include "setup/sucursales.h"
+#include "platform/logfile.h"
 #include "support/console.h"
 #include "support/fakes.h"
 #include "support/harness.h"
@@ -26,9 +28,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <optional>
 
 using namespace vt;
 using namespace vt::testing;
@@ -86,6 +90,8 @@ private slots:
     void signInRegistrationAndSignOut()
     {
         consoleLines().clear();
+        QTemporaryDir logs;
+        std::optional<LogFile> log(std::in_place, logs.path());
         FakePlatform fakes;
         fakes.camera.addCamera(QStringLiteral("Cámara 1"));
         TestTerminal terminal(service_.baseUrl(), fakes.platform());
@@ -182,6 +188,17 @@ private slots:
         for (const QString& line : std::as_const(consoleLines())) {
             QVERIFY2(!line.contains(adminPassword_) && !line.contains(workerPassword_),
                      qPrintable(QStringLiteral("debug output: ") + line));
+        }
+        // The log file of the whole day: the same lines, and no worker's name either.
+        const QString logPath = log->path();
+        log.reset();
+        QFile logFile(logPath);
+        QVERIFY(logFile.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(logFile.readAll());
+        QVERIFY(logged.contains(QStringLiteral("subir_media.php")));
+        for (const QString& secret : {adminPassword_, workerPassword_, worker}) {
+            for (const QString& line : logged.split(QLatin1Char('\n')))
+                QVERIFY2(!line.contains(secret), qPrintable(QStringLiteral("log file: ") + line));
         }
         terminal_ = nullptr;
     }

@@ -1,5 +1,6 @@
 vt_add_qtest(tst_platform tst_platform.cpp)
 vt_add_qtest(tst_fakes tst_fakes.cpp)
+vt_add_qtest(tst_logfile tst_logfile.cpp)
 vt_add_qtest(tst_simulated tst_simulated.cpp)
 target_link_libraries(tst_simulated PRIVATE vtsimulated)
 
