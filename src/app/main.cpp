@@ -20,7 +20,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     // The debug lines also go to a small log file beside the store's data, for IT.
-    vt::LogFile log(vt::LogFile::folderFor(vt::storeOrganisation, vt::storeApplication));
+    vt::LogFile log(vt::LogFile::defaultFolder());
     qDebug("Velmora Team terminal %s", vt::build::version);
     vt::installQtTranslations();
     vt::checkBackends(vt::defaultBackends());

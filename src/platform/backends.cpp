@@ -1,6 +1,5 @@
 #include "platform/backends.h"
 
-#include "settings/store.h"
 
 #include <QDebug>
 #include <QDir>
@@ -97,7 +96,7 @@ QString registerKeyValueStore(Os os)
 {
     // The same store as SettingsStore: without an organisation name QSettings reads and writes
     // nothing at all (and says AccessError).
-    const std::unique_ptr<QSettings> store = SettingsStore::openNative();
+    const std::unique_ptr<QSettings> store = openNativeStore();
     QSettings& settings = *store;
     const QString expected = settingsStoreLocation(os);
     if (settings.fileName() != expected)

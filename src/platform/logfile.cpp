@@ -1,5 +1,7 @@
 #include "platform/logfile.h"
 
+#include "platform/os.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QMutexLocker>
@@ -44,10 +46,10 @@ LogFile::~LogFile()
     current = outer_;
 }
 
-QString LogFile::folderFor(const QString& organisation, const QString& application)
+QString LogFile::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QLatin1Char('/') + organisation + QLatin1Char('/') + application +
+           QLatin1Char('/') + storeOrganisation + QLatin1Char('/') + storeApplication +
            QStringLiteral("/logs");
 }
 

@@ -27,9 +27,9 @@ public:
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // The per-user folder for a program's log: %LOCALAPPDATA%\<organisation>\<application>\logs
-    // on Windows, ~/.local/share/<organisation>/<application>/logs on Linux.
-    static QString folderFor(const QString& organisation, const QString& application);
+    // The terminal's per-user log folder, named like the store: %LOCALAPPDATA%\Velmora\Velmora
+    // Team\logs on Windows, ~/.local/share/Velmora/Velmora Team/logs on Linux.
+    static QString defaultFolder();
     // The file being written; "" when it could not be opened.
     QString path() const;
     // The name of the older file `n` (1 the newest of them).

@@ -1,6 +1,7 @@
 #include "platform/os.h"
 
-#include "settings/store.h"
+#include <QSettings>
+
 
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -10,6 +11,12 @@ namespace vt {
 Os runningOs()
 {
     return QSysInfo::kernelType() == QLatin1String("winnt") ? Os::Windows : Os::Other;
+}
+
+std::unique_ptr<QSettings> openNativeStore()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       storeOrganisation, storeApplication);
 }
 
 QString settingsStoreLocation(Os os)

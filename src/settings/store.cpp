@@ -5,14 +5,8 @@
 
 namespace vt {
 
-std::unique_ptr<QSettings> SettingsStore::openNative()
-{
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       storeOrganisation, storeApplication);
-}
-
 SettingsStore::SettingsStore()
-    : SettingsStore(openNative())
+    : SettingsStore(openNativeStore())
 {
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/os.h"
+
 #include <QString>
 #include <memory>
 #include <optional>
@@ -22,11 +24,6 @@ inline const QString sucursal = QStringLiteral("sucursal");
 inline const QString nsucursal = QStringLiteral("nsucursal");
 } // namespace keys
 
-// The store's organisation and application names: its registry key or file is named after them
-// (see vt::settingsStoreLocation).
-inline const QString storeOrganisation = QStringLiteral("Velmora");
-inline const QString storeApplication = QStringLiteral("Velmora Team");
-
 // The per-user key-value store: the registry under the current user on Windows, the user's
 // config folder elsewhere (QSettings native format). A write or removal is visible to later reads
 // at once and has been handed to the system when the call returns: on Linux QSettings replaces
@@ -37,7 +34,6 @@ public:
     // The terminal's own store, named by storeOrganisation and storeApplication.
     SettingsStore();
     // A QSettings over that same store, for code that checks or clears it as a whole.
-    static std::unique_ptr<QSettings> openNative();
     explicit SettingsStore(std::unique_ptr<QSettings> settings);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
