@@ -39,7 +39,6 @@ public:
     // The photo of a registration, `delay` from now, with the camera held now; that camera stays
     // held meanwhile even when a start-up overlaps. No answer when the session goes first.
     void takePhoto(std::chrono::milliseconds delay, std::function<void(const PhotoResult&)> done);
-    bool takingPhoto() const { return !photoCamera_.isNull(); }
 
     CameraController* camera() const { return camera_.get(); }
     bool ready() const { return camera_ && camera_->isInitialized(); }

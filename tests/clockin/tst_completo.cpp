@@ -122,8 +122,8 @@ private slots:
                 serviceTimings());
         QVERIFY(rig.openReady());
         rig.press(QStringLiteral("Entrada"), QStringLiteral("000000x"));
-        QTRY_VERIFY(!rig.terminal->topMessage().isEmpty());
-        QVERIFY(!rig.terminal->topMessage().startsWith(QStringLiteral("Connection")));
+        // The service's own refusal is the message, word for word.
+        QVERIFY(rig.waitForMessage(QStringLiteral("Contraseña de trabajador incorrecta")));
         QVERIFY(rig.screen->passwordField()->text().isEmpty());
         QVERIFY(!rig.screen->state().photoFile);
         QVERIFY(QFile::exists(photoPath())); // left for the next photo to replace
