@@ -9,7 +9,6 @@
 #include "ui/navigator.h"
 #include "ui/style.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -29,8 +28,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-            focused->clearFocus();
+        access::dropFocusWithin(this);
         event->accept();
     }
 };

@@ -14,7 +14,6 @@
 #include "ui/overlay.h"
 #include "ui/style.h"
 
-#include <QApplication>
 #include <QDebug>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -155,8 +154,7 @@ void Home::setLoading(bool loading)
 void Home::mousePressEvent(QMouseEvent* event)
 {
     // A tap outside the fields takes the keyboard focus away.
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    access::dropFocusWithin(this);
     event->accept();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/navigator.h"
 
+#include "ui/access.h"
 #include "ui/style.h"
 
 #include <QApplication>
@@ -256,8 +257,7 @@ void Navigator::remove(QWidget* screen)
 
 void Navigator::insertRoute(QWidget* screen, RouteKind kind, const QString& name)
 {
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    access::dropFocusWithin(this);
     auto* host = new RouteHost(this, screen, kind);
     routes_.append({host, screen, kind, name});
     host->show();
