@@ -40,7 +40,7 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QList<service::BranchE
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("branchList"));
-    content->setStyleSheet(QStringLiteral("#branchList { background: white; }"));
+    style::fillBackground(content, Qt::white);
     list_ = new QVBoxLayout(content);
     list_->setContentsMargins(8, 8, 8, 8);
     list_->setSpacing(8);
