@@ -186,7 +186,6 @@ void Navigator::setRouteTable(QHash<QString, Factory> table)
 
 QWidget* Navigator::build(const QString& name)
 {
-    lastRequested_ = name;
     emit routeRequested(name);
     const auto it = table_.constFind(name);
     if (it == table_.constEnd()) {
@@ -309,11 +308,6 @@ QWidget* Navigator::top() const
     return routes_.isEmpty() ? nullptr : routes_.last().screen;
 }
 
-QString Navigator::topName() const
-{
-    return routes_.isEmpty() ? QString() : routes_.last().name;
-}
-
 bool Navigator::focusTopRoute(bool next)
 {
     if (routes_.isEmpty())
@@ -340,15 +334,6 @@ QStringList Navigator::names() const
     for (const Route& route : routes_)
         result.append(route.name);
     return result;
-}
-
-bool Navigator::contains(const QWidget* screen) const
-{
-    for (const Route& route : routes_) {
-        if (route.screen == screen)
-            return true;
-    }
-    return false;
 }
 
 } // namespace vt

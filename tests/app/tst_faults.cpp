@@ -208,8 +208,8 @@ Driver ingresar()
         auto* home = s.terminal().top<Home>();
         QVERIFY(home);
         QCOMPARE(s.terminal().navigator()->names(), QStringList{"/home"});
-        QVERIFY(home->companyField()->text().isEmpty());
-        QVERIFY(home->passwordField()->text().isEmpty());
+        QVERIFY(setuptest::companyField(home)->text().isEmpty());
+        QVERIFY(setuptest::adminPasswordField(home)->text().isEmpty());
     };
     return d;
 }

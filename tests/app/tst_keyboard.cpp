@@ -10,6 +10,7 @@
 #include "info/perfil.h"
 #include "settings/store.h"
 #include "setup/home.h"
+#include "setup/setuptest.h"
 #include "setup/sucursales.h"
 #include "support/localservice.h"
 #include "ui/appbar.h"
@@ -178,17 +179,17 @@ void TestKeyboard::signInAndBranchWithKeys()
     QVERIFY(QTest::qWaitForWindowActive(terminal.window()));
     auto* home = terminal.top<Home>();
     QVERIFY(home);
-    QTRY_VERIFY(!home->isLoading());
+    QTRY_VERIFY(!setuptest::isLoading(home));
     Keyboard keys(terminal.window());
     VERIFY_ROUND(keys, (QStringList{"Id de empresa", "Contraseña de administrador", "Ingresar"}));
 
-    QCOMPARE(Keyboard::focused(), home->companyField());
+    QCOMPARE(Keyboard::focused(), setuptest::companyField(home));
     keys.type(service_.demo(QStringLiteral("company.id")));
     keys.press(Qt::Key_Tab);
-    QCOMPARE(Keyboard::focused(), home->passwordField());
+    QCOMPARE(Keyboard::focused(), setuptest::adminPasswordField(home));
     keys.type(service_.demo(QStringLiteral("company.admin")));
     keys.press(Qt::Key_Tab);
-    QCOMPARE(Keyboard::focused(), home->ingresarButton());
+    QCOMPARE(Keyboard::focused(), setuptest::ingresarButton(home));
     keys.press(Qt::Key_Return);
 
     Layout_Sucursales* branches = nullptr;
@@ -275,7 +276,7 @@ void TestKeyboard::passwordFieldsKeepTheirText()
     auto* calendar = new Calendario(rig.terminal->context());
     auto* home = new Home(rig.terminal->context());
     const QList<QLineEdit*> fields{rig.screen->passwordField(), calendar->passwordField(),
-                                   home->passwordField()};
+                                   setuptest::adminPasswordField(home)};
     const QString secret = QStringLiteral("493817");
     for (QLineEdit* field : fields) {
         QCOMPARE(field->echoMode(), QLineEdit::Password);

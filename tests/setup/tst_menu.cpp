@@ -407,9 +407,9 @@ void TestMenu::signOutWithTheService()
         after.remove("usuario");
         QCOMPARE(storedAll(), after);
         // The company's design survives the sign-out.
-        QCOMPARE(home->pageColour(), QColor::fromRgba(0xFF5B2C6F));
-        QCOMPARE(pixelAt(home->form(), QPoint(5, 5)), QColor::fromRgba(0xFF5B2C6F));
-        QCOMPARE(pixelAt(home->ingresarButton(), QPoint(8, home->ingresarButton()->height() / 2)),
+        QCOMPARE(pageColour(home), QColor::fromRgba(0xFF5B2C6F));
+        QCOMPARE(pixelAt(formArea(home), QPoint(5, 5)), QColor::fromRgba(0xFF5B2C6F));
+        QCOMPARE(pixelAt(ingresarButton(home), QPoint(8, ingresarButton(home)->height() / 2)),
                  QColor::fromRgba(0xFFFFCC00));
     } else {
         QCOMPARE(terminal.topMessage(), QString("Contraseña de administrador incorrecta"));
