@@ -6,6 +6,7 @@
 #include "info/beneficios.h"
 #include "info/calendario.h"
 #include "info/historial.h"
+#include "info/infotest.h"
 #include "info/monthcalendar.h"
 #include "info/perfil.h"
 #include "settings/store.h"
@@ -275,7 +276,8 @@ void TestKeyboard::passwordFieldsKeepTheirText()
     QVERIFY(rig.openReady());
     auto* calendar = new Calendario(rig.terminal->context());
     auto* home = new Home(rig.terminal->context());
-    const QList<QLineEdit*> fields{rig.screen->passwordField(), calendar->passwordField(),
+    const QList<QLineEdit*> fields{rig.screen->passwordField(),
+                                   infotest::workerPasswordField(calendar),
                                    setuptest::adminPasswordField(home)};
     const QString secret = QStringLiteral("493817");
     for (QLineEdit* field : fields) {
@@ -449,7 +451,7 @@ void TestKeyboard::infoScreensTabOrder()
     // The days first, then the month arrows of their header.
     VERIFY_ROUND(keys, (QStringList{"Regresar", "Calendario", "Mes anterior", "Mes siguiente",
                                     "Contraseña del trabajador", "Buscar"}));
-    QVERIFY(keys.tabTo(calendar->passwordField()));
+    QVERIFY(keys.tabTo(infotest::workerPasswordField(calendar)));
     keys.type(service_.demo(QStringLiteral("worker.password")));
     keys.press(Qt::Key_Tab);
     keys.press(Qt::Key_Return);
@@ -460,7 +462,7 @@ void TestKeyboard::infoScreensTabOrder()
     VERIFY_ROUND(keys, (QStringList{"Regresar", "Registros"}));
     keys.press(Qt::Key_Return); // on "Regresar"
     QCOMPARE(nav->top(), calendar);
-    QVERIFY(keys.tabTo(calendar->appBar()->leadingButton()));
+    QVERIFY(keys.tabTo(infotest::appBar(calendar)->leadingButton()));
     keys.press(Qt::Key_Space);
     QCOMPARE(nav->top(), rig.screen.data());
 
@@ -489,7 +491,7 @@ void TestKeyboard::calendarDaysWithKeys()
     const QDate today(2026, 3, 18);
     auto* calendar = new Calendario(rig.terminal->context(), QDateTime(today, QTime(12, 0)));
     rig.nav()->push(calendar);
-    MonthCalendar* days = calendar->calendar();
+    MonthCalendar* days = infotest::monthCalendar(calendar);
     QVERIFY(keys.tabTo(days));
     struct Step {
         Qt::Key key;
@@ -504,7 +506,7 @@ void TestKeyboard::calendarDaysWithKeys()
         QCOMPARE(days->currentMonth(), QDate(step.expected.year(), step.expected.month(), 1));
     }
     keys.press(Qt::Key_Left);
-    QVERIFY(keys.tabTo(calendar->buscarButton()));
+    QVERIFY(keys.tabTo(infotest::buscarButton(calendar)));
     keys.press(Qt::Key_Return);
     auto* history = qobject_cast<Historial*>(rig.nav()->top());
     QVERIFY(history);

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "common/menu.h"
 #include "info/beneficios.h"
+#include "info/infotest.h"
 #include "settings/diseno.h"
 #include "setup/home.h"
 #include "setup/setuptest.h"
@@ -120,12 +121,12 @@ void SnapSetup::beneficiosAndMenu()
     VT_VERIFY_SNAPSHOT(terminal.window(), "beneficios");
 
     // The menu draws the screen's design record: the company's colour and its logo, once loaded.
-    QTRY_VERIFY(screen->design()->isLoaded());
-    QTest::mouseClick(screen->appBar()->trailingButton(), Qt::LeftButton);
+    QTRY_VERIFY(infotest::designRecord(screen)->isLoaded());
+    QTest::mouseClick(infotest::appBar(screen)->trailingButton(), Qt::LeftButton);
     auto* menu = terminal.top<vt::Menu>();
     QVERIFY(menu);
     QTRY_VERIFY(menu->logo()->hasImage());
-    QCOMPARE(menu->logo()->source(), screen->design()->logoSource());
+    QCOMPARE(menu->logo()->source(), infotest::designRecord(screen)->logoSource());
     // Slid in: its right edge on the window's.
     QTRY_COMPARE(menu->x() + menu->width(), terminal.window()->width());
     VT_VERIFY_SNAPSHOT(terminal.window(), "menu_open");
