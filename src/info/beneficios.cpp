@@ -33,6 +33,7 @@ Beneficios::Beneficios(AppContext& context, QWidget* parent)
     layout->addWidget(appBar_);
 
     title_ = style::band(QStringLiteral("Beneficios"), style::bandGrey, style::darkBlueText, this);
+    title_->setObjectName(QStringLiteral("screenTitle"));
     layout->addWidget(title_);
     layout->addStretch(1);
 }

@@ -19,14 +19,10 @@ class Beneficios : public QWidget {
 public:
     explicit Beneficios(AppContext& context, QWidget* parent = nullptr);
 
+private:
     // Opens the side menu from the right edge (what the app bar's menu control does).
     Menu* openMenu();
 
-    AppBar* appBar() const { return appBar_; }
-    QLabel* titleBar() const { return title_; }
-    Diseno* design() const { return design_; }
-
-private:
     AppContext& context_;
     Diseno* design_;
     AppBar* appBar_;

@@ -9,7 +9,6 @@
 #include "ui/navigator.h"
 #include "ui/style.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -29,8 +28,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-            focused->clearFocus();
+        access::dropFocusWithin(this);
         event->accept();
     }
 };
@@ -70,6 +68,7 @@ Calendario::Calendario(AppContext& context, const QDateTime& now, QWidget* paren
     column->setSpacing(0);
 
     title_ = style::band(QStringLiteral("Calendario"), style::bandGrey, style::darkBlueText);
+    title_->setObjectName(QStringLiteral("screenTitle"));
     column->addWidget(title_);
 
     calendar_ = new MonthCalendar(firstDay, lastDay(today_.date()), selected_, today_.date());
@@ -100,6 +99,7 @@ Calendario::Calendario(AppContext& context, const QDateTime& now, QWidget* paren
     connect(buscar_, &QPushButton::clicked, this, &Calendario::buscar);
 
     scroll_ = style::verticalScroll(content, this);
+    scroll_->setObjectName(QStringLiteral("calendarScroll"));
     layout->addWidget(scroll_, 1);
 }
 

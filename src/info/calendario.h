@@ -34,25 +34,12 @@ public:
     // A day as Historial receives it: "yyyy-MM-dd" in ASCII digits.
     static QString dayText(QDate day);
 
-    QDateTime today() const { return today_; }
-    QDate selectedDate() const { return selected_; }
-    QColor todayMarking() const { return todayMarking_; }
-    QColor todayNumber() const { return todayNumber_; }
-
+private:
     // A tap on a day (what the month view reports).
     void diaSeleccionado(QDate day);
     // "Buscar": pushes the history of the selected day with the password as typed.
     void buscar();
 
-    AppBar* appBar() const { return appBar_; }
-    QLabel* titleBar() const { return title_; }
-    MonthCalendar* calendar() const { return calendar_; }
-    QLineEdit* passwordField() const { return passwordField_; }
-    QPushButton* buscarButton() const { return buscar_; }
-    QScrollArea* scrollArea() const { return scroll_; }
-    const DesignCopies& designCopies() const { return copies_; }
-
-private:
     AppContext& context_;
     QDateTime today_;
     QDate selected_;

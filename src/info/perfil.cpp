@@ -80,18 +80,15 @@ Perfil::Perfil(AppContext& context, QWidget* parent)
           &datos_.telfijo, &datos_.pais, &datos_.estado, &datos_.ciudad, &datos_.direccion})
         *value = kPlaceholder;
 
-    const LoadingFrame frame = loadingFrame(context, this, copies_);
-    appBar_ = frame.appBar;
-    body_ = frame.body;
-    busy_ = frame.busy;
+    body_ = loadingFrame(context, this, copies_).body;
 
     mostrardatos();
 }
 
 void Perfil::mostrardatos()
 {
-    usuario_ = context_.store->text(keys::usuario);
-    service::datos_perfil(*context_.service, {usuario_}, this,
+    const QString usuario = context_.store->text(keys::usuario);
+    service::datos_perfil(*context_.service, {usuario}, this,
                           [this](const service::DatosPerfilResult& result) { aplicar(result); });
 }
 
@@ -103,9 +100,7 @@ void Perfil::aplicar(const service::DatosPerfilResult& result)
         body_->addWidget(page_);
         body_->setCurrentWidget(page_);
     } else {
-        qDebug().noquote() << "datos_perfil.php:"
-                           << std::get<service::Failure>(result).description;
-        failed_ = true;
+        qDebug().noquote() << "datos_perfil.php:" << std::get<service::Failure>(result).description;
         failure_ = plainLabel(kHttpConnectionError, style::rregular(16), Qt::black);
         failure_->setObjectName(QStringLiteral("profileFailure"));
         failure_->setAlignment(Qt::AlignCenter);
@@ -113,7 +108,6 @@ void Perfil::aplicar(const service::DatosPerfilResult& result)
         body_->addWidget(failure_);
         body_->setCurrentWidget(failure_);
     }
-    loading_ = false;
 }
 
 void Perfil::buildPage()
@@ -127,6 +121,7 @@ void Perfil::buildPage()
     style::twelveColumns(grid);
 
     title_ = style::band(QStringLiteral("Perfil"), style::bandGrey, style::darkBlueText);
+    title_->setObjectName(QStringLiteral("screenTitle"));
     grid->addWidget(title_, 0, 0, 1, 12);
 
     // Four empty columns, then four columns whose middle ten twelfths hold the photo.
@@ -156,6 +151,7 @@ void Perfil::buildPage()
     idColumn->setContentsMargins(20, 10, 20, 0);
     idColumn->setSpacing(2);
     idCaption_ = plainLabel(QStringLiteral("ID Velmora:"), style::rregular(16), Qt::black);
+    idCaption_->setObjectName(QStringLiteral("profileIdCaption"));
     idCaption_->setAlignment(Qt::AlignCenter);
     id_ = plainLabel(datos_.idvelmora, style::rregular(16, true), detailBlue);
     id_->setObjectName(QStringLiteral("profileId"));
@@ -176,6 +172,7 @@ void Perfil::buildPage()
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(24);
         icons_[i] = style::iconLabel(iconName(Line(i)), detailBlue, 24);
+        icons_[i]->setObjectName(QStringLiteral("profileLineIcon"));
         icons_[i]->setFixedWidth(24);
         icons_[i]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         texts_[i] = plainLabel(values[i], style::rregular(16), detailText);
@@ -186,9 +183,9 @@ void Perfil::buildPage()
         row->addWidget(texts_[i], 1);
         detailColumn->addLayout(row);
         auto* rule = new QWidget;
+        rule->setObjectName(QStringLiteral("profileRule"));
         rule->setFixedHeight(1);
         style::fillBackground(rule, ruleGrey);
-        rules_[i] = rule;
         detailColumn->addWidget(rule);
     }
     grid->addWidget(details, 4, 0, 1, 12);

@@ -14,7 +14,6 @@
 #include "ui/overlay.h"
 #include "ui/style.h"
 
-#include <QApplication>
 #include <QDebug>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -81,6 +80,7 @@ Home::Home(AppContext& context, QWidget* parent)
     auto* boxLayout = new QHBoxLayout(loginBox_);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     loginImage_ = new ImageView(context.images, 0, loginBox_);
+    loginImage_->setObjectName(QStringLiteral("loginImage"));
     boxLayout->addWidget(loginImage_, 0, Qt::AlignCenter);
     grid->addWidget(loginBox_, 1, 4, 1, 4);
 
@@ -120,17 +120,13 @@ Home::Home(AppContext& context, QWidget* parent)
 
 Home::~Home() = default;
 
-QColor Home::pageColour() const
-{
-    return design_->backgroundColor();
-}
-
 void Home::applyDesign()
 {
     auto* scroll = static_cast<QScrollArea*>(form_);
-    style::fillBackground(scroll->viewport(), pageColour());
+    const QColor page = design_->backgroundColor();
+    style::fillBackground(scroll->viewport(), page);
     if (scroll->widget())
-        style::fillBackground(scroll->widget(), pageColour());
+        style::fillBackground(scroll->widget(), page);
     style::setButtonColours(ingresarButton_, design_->buttonColor(), design_->buttonTextColor());
     loginImage_->setSource(design_->loginSource());
 }
@@ -148,15 +144,13 @@ void Home::ver_preferencias()
 
 void Home::setLoading(bool loading)
 {
-    loading_ = loading;
     pages_->setCurrentWidget(loading ? progressView_ : form_);
 }
 
 void Home::mousePressEvent(QMouseEvent* event)
 {
     // A tap outside the fields takes the keyboard focus away.
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    access::dropFocusWithin(this);
     event->accept();
 }
 

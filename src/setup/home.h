@@ -39,29 +39,16 @@ public:
     explicit Home(AppContext& context, QWidget* parent = nullptr);
     ~Home() override;
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
     // The start-up check: reads "usuario" and "tipo_checador"; with a user and a known clock type
     // moves by replace-all navigation to its clock-in route. Then the form is shown.
     void ver_preferencias();
     // Opens the branch selection with the pieces of the branch list, as a full-screen dialog
     // route above this screen.
     void abrir_sucursales(const QList<service::BranchEntry>& entries);
-
-    bool isLoading() const { return loading_; }
-    Diseno* design() const { return design_; }
-    QWidget* progressView() const { return progressView_; }
-    QWidget* form() const { return form_; }
-    QLineEdit* companyField() const { return companyField_; }
-    QLineEdit* passwordField() const { return passwordField_; }
-    QPushButton* ingresarButton() const { return ingresarButton_; }
-    ImageView* loginImage() const { return loginImage_; }
-    QWidget* loginImageBox() const { return loginBox_; }
-    // The page background of the form, the design's cfondo.
-    QColor pageColour() const;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
     void setLoading(bool loading);
     void applyDesign();
     void onIngresar();
@@ -69,7 +56,6 @@ private:
 
     AppContext& context_;
     Diseno* design_;
-    bool loading_ = true;
     QStackedLayout* pages_;
     QWidget* progressView_;
     QWidget* form_;

@@ -36,11 +36,12 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QList<service::BranchE
 
     band_ = style::band(QStringLiteral("Selecciona una Sucursal"), style::bandGrey,
                         style::darkBlueText, this);
+    band_->setObjectName(QStringLiteral("screenTitle"));
     layout->addWidget(band_);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("branchList"));
-    content->setStyleSheet(QStringLiteral("#branchList { background: white; }"));
+    style::fillBackground(content, Qt::white);
     list_ = new QVBoxLayout(content);
     list_->setContentsMargins(8, 8, 8, 8);
     list_->setSpacing(8);
@@ -75,14 +76,6 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QList<service::BranchE
         appBar_->setLogo(copies_.logo);
         showEntries();
     });
-}
-
-QStringList Layout_Sucursales::entries() const
-{
-    QStringList texts;
-    for (const service::BranchEntry& entry : entries_)
-        texts << entry.text;
-    return texts;
 }
 
 std::optional<Layout_Sucursales::Sucursal> Layout_Sucursales::separar(int position) const

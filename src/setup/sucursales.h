@@ -45,13 +45,6 @@ public:
     // parts is shown disabled and does nothing.
     void choose(int position);
 
-    // The entries shown, each as the service sent it.
-    QStringList entries() const;
-    QList<QPushButton*> cards() const { return cards_; }
-    AppBar* appBar() const { return appBar_; }
-    QLabel* titleBand() const { return band_; }
-    const DesignCopies& designCopies() const { return copies_; }
-
 private:
     void showEntries();
 

@@ -1,6 +1,7 @@
 #include "ui/access.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -49,6 +50,12 @@ EnterClicks* sharedFilter()
 void clickOnEnter(QAbstractButton* button)
 {
     button->installEventFilter(sharedFilter());
+}
+
+void dropFocusWithin(QWidget* root)
+{
+    if (QWidget* focused = QApplication::focusWidget(); focused && root->isAncestorOf(focused))
+        focused->clearFocus();
 }
 
 } // namespace vt::access

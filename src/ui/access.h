@@ -3,6 +3,7 @@
 
 class QAbstractButton;
 class QLineEdit;
+class QWidget;
 
 namespace vt::access {
 
@@ -25,5 +26,9 @@ inline const QString workerPassword = QStringLiteral("Contraseña del trabajador
 // Return and Enter click `button` while it has the keyboard focus, as Space does. One shared
 // filter serves every button; nothing is drawn differently.
 void clickOnEnter(QAbstractButton* button);
+
+// Takes the keyboard focus away from the focused widget when it is `root` or lies inside it (in
+// root's window); otherwise the focus stays where it is.
+void dropFocusWithin(QWidget* root);
 
 } // namespace vt::access

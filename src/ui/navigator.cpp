@@ -1,5 +1,6 @@
 #include "ui/navigator.h"
 
+#include "ui/access.h"
 #include "ui/style.h"
 
 #include <QApplication>
@@ -185,7 +186,6 @@ void Navigator::setRouteTable(QHash<QString, Factory> table)
 
 QWidget* Navigator::build(const QString& name)
 {
-    lastRequested_ = name;
     emit routeRequested(name);
     const auto it = table_.constFind(name);
     if (it == table_.constEnd()) {
@@ -256,8 +256,7 @@ void Navigator::remove(QWidget* screen)
 
 void Navigator::insertRoute(QWidget* screen, RouteKind kind, const QString& name)
 {
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    access::dropFocusWithin(this);
     auto* host = new RouteHost(this, screen, kind);
     routes_.append({host, screen, kind, name});
     host->show();
@@ -309,11 +308,6 @@ QWidget* Navigator::top() const
     return routes_.isEmpty() ? nullptr : routes_.last().screen;
 }
 
-QString Navigator::topName() const
-{
-    return routes_.isEmpty() ? QString() : routes_.last().name;
-}
-
 bool Navigator::focusTopRoute(bool next)
 {
     if (routes_.isEmpty())
@@ -340,15 +334,6 @@ QStringList Navigator::names() const
     for (const Route& route : routes_)
         result.append(route.name);
     return result;
-}
-
-bool Navigator::contains(const QWidget* screen) const
-{
-    for (const Route& route : routes_) {
-        if (route.screen == screen)
-            return true;
-    }
-    return false;
 }
 
 } // namespace vt

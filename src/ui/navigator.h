@@ -40,7 +40,6 @@ public:
 
     // The named routes; each opening builds a new screen.
     void setRouteTable(QHash<QString, Factory> table);
-    bool hasRoute(const QString& name) const { return table_.contains(name); }
 
     // push: the new route goes on top.
     QWidget* pushNamed(const QString& name);
@@ -54,17 +53,13 @@ public:
     void remove(QWidget* screen);
 
     QWidget* top() const;
-    QString topName() const;
     RouteKind topKind() const;
     int depth() const { return routes_.size(); }
     QList<QWidget*> screens() const;
     QStringList names() const;
-    bool contains(const QWidget* screen) const;
     // Moves the keyboard focus to the first (next) or last control of the top route, as Tab and
     // Backtab do inside it; false when there is no route.
     bool focusTopRoute(bool next);
-    // The route name of the last named move, whether or not a screen was opened for it.
-    QString lastRequestedRoute() const { return lastRequested_; }
 
 signals:
     void changed();
@@ -88,7 +83,6 @@ private:
 
     QHash<QString, Factory> table_;
     QList<Route> routes_;
-    QString lastRequested_;
 };
 
 } // namespace vt

@@ -6,6 +6,7 @@
 #include "common/menu.h"
 #include "info/calendario.h"
 #include "info/historial.h"
+#include "info/infotest.h"
 #include "info/perfil.h"
 #include "info/recordlist.h"
 #include "setup/setuptest.h"
@@ -208,8 +209,8 @@ Driver ingresar()
         auto* home = s.terminal().top<Home>();
         QVERIFY(home);
         QCOMPARE(s.terminal().navigator()->names(), QStringList{"/home"});
-        QVERIFY(home->companyField()->text().isEmpty());
-        QVERIFY(home->passwordField()->text().isEmpty());
+        QVERIFY(setuptest::companyField(home)->text().isEmpty());
+        QVERIFY(setuptest::adminPasswordField(home)->text().isEmpty());
     };
     return d;
 }
@@ -400,11 +401,11 @@ Driver registros()
         auto* calendar = s.terminal().top<Calendario>();
         if (!calendar)
             return false;
-        QTest::keyClicks(calendar->passwordField(), QStringLiteral("123456"));
+        QTest::keyClicks(infotest::workerPasswordField(calendar), QStringLiteral("123456"));
         return true;
     };
     d.trigger = [](Scene& s) {
-        QTest::mouseClick(s.terminal().top<Calendario>()->buscarButton(), Qt::LeftButton);
+        QTest::mouseClick(infotest::buscarButton(s.terminal().top<Calendario>()), Qt::LeftButton);
     };
     d.accepting = Behaviour::reply(recordsJson(), "application/json; charset=UTF-8");
     d.shown = [](Scene& s) -> QString {
@@ -428,7 +429,7 @@ Driver registros()
         QTest::mouseClick(history->appBar()->leadingButton(), Qt::LeftButton);
         auto* calendar = s.terminal().top<Calendario>();
         QVERIFY(calendar);
-        QCOMPARE(calendar->passwordField()->text(), QStringLiteral("123456"));
+        QCOMPARE(infotest::workerPasswordField(calendar)->text(), QStringLiteral("123456"));
     };
     d.next = Behaviour::reply(recordsJson(), "application/json; charset=UTF-8");
     d.nextShown = kWorkerName;
@@ -454,19 +455,18 @@ Driver datosPerfil()
     d.accepting = Behaviour::reply(profileJson(), "application/json; charset=UTF-8");
     d.shown = [](Scene& s) -> QString {
         auto* profile = s.terminal().top<Perfil>();
-        if (!profile || profile->isLoading())
+        if (!profile || infotest::isLoading(profile))
             return {};
-        if (profile->hasFailed())
-            return profile->failureLabel()->isVisible() ? profile->failureLabel()->text()
-                                                        : QStringLiteral("(hidden failure)");
-        return profile->datos().nombre;
+        if (QLabel* failure = infotest::failureLabel(profile))
+            return failure->isVisible() ? failure->text() : QStringLiteral("(hidden failure)");
+        return infotest::nameLabel(profile)->text();
     };
     d.expect = [](Fault f, Scene&) { return untimedScreenRules(f, kWorkerName); };
     d.afterwards = [](Scene& s) {
         auto* profile = s.terminal().top<Perfil>();
         QVERIFY(profile);
-        QVERIFY(profile->busyIndicator()->isVisible() == profile->isLoading());
-        QTest::mouseClick(profile->appBar()->leadingButton(), Qt::LeftButton);
+        QVERIFY(infotest::busyIndicator(profile)->isVisible() == infotest::isLoading(profile));
+        QTest::mouseClick(infotest::appBar(profile)->leadingButton(), Qt::LeftButton);
         QCOMPARE(s.rig->nav()->top(), s.rig->screen.data());
     };
     d.next = Behaviour::reply(profileJson(), "application/json; charset=UTF-8");

@@ -6,10 +6,12 @@
 #include "info/beneficios.h"
 #include "info/calendario.h"
 #include "info/historial.h"
+#include "info/infotest.h"
 #include "info/monthcalendar.h"
 #include "info/perfil.h"
 #include "settings/store.h"
 #include "setup/home.h"
+#include "setup/setuptest.h"
 #include "setup/sucursales.h"
 #include "support/localservice.h"
 #include "ui/appbar.h"
@@ -178,17 +180,17 @@ void TestKeyboard::signInAndBranchWithKeys()
     QVERIFY(QTest::qWaitForWindowActive(terminal.window()));
     auto* home = terminal.top<Home>();
     QVERIFY(home);
-    QTRY_VERIFY(!home->isLoading());
+    QTRY_VERIFY(!setuptest::isLoading(home));
     Keyboard keys(terminal.window());
     VERIFY_ROUND(keys, (QStringList{"Id de empresa", "Contraseña de administrador", "Ingresar"}));
 
-    QCOMPARE(Keyboard::focused(), home->companyField());
+    QCOMPARE(Keyboard::focused(), setuptest::companyField(home));
     keys.type(service_.demo(QStringLiteral("company.id")));
     keys.press(Qt::Key_Tab);
-    QCOMPARE(Keyboard::focused(), home->passwordField());
+    QCOMPARE(Keyboard::focused(), setuptest::adminPasswordField(home));
     keys.type(service_.demo(QStringLiteral("company.admin")));
     keys.press(Qt::Key_Tab);
-    QCOMPARE(Keyboard::focused(), home->ingresarButton());
+    QCOMPARE(Keyboard::focused(), setuptest::ingresarButton(home));
     keys.press(Qt::Key_Return);
 
     Layout_Sucursales* branches = nullptr;
@@ -274,8 +276,9 @@ void TestKeyboard::passwordFieldsKeepTheirText()
     QVERIFY(rig.openReady());
     auto* calendar = new Calendario(rig.terminal->context());
     auto* home = new Home(rig.terminal->context());
-    const QList<QLineEdit*> fields{rig.screen->passwordField(), calendar->passwordField(),
-                                   home->passwordField()};
+    const QList<QLineEdit*> fields{rig.screen->passwordField(),
+                                   infotest::workerPasswordField(calendar),
+                                   setuptest::adminPasswordField(home)};
     const QString secret = QStringLiteral("493817");
     for (QLineEdit* field : fields) {
         QCOMPARE(field->echoMode(), QLineEdit::Password);
@@ -448,7 +451,7 @@ void TestKeyboard::infoScreensTabOrder()
     // The days first, then the month arrows of their header.
     VERIFY_ROUND(keys, (QStringList{"Regresar", "Calendario", "Mes anterior", "Mes siguiente",
                                     "Contraseña del trabajador", "Buscar"}));
-    QVERIFY(keys.tabTo(calendar->passwordField()));
+    QVERIFY(keys.tabTo(infotest::workerPasswordField(calendar)));
     keys.type(service_.demo(QStringLiteral("worker.password")));
     keys.press(Qt::Key_Tab);
     keys.press(Qt::Key_Return);
@@ -459,7 +462,7 @@ void TestKeyboard::infoScreensTabOrder()
     VERIFY_ROUND(keys, (QStringList{"Regresar", "Registros"}));
     keys.press(Qt::Key_Return); // on "Regresar"
     QCOMPARE(nav->top(), calendar);
-    QVERIFY(keys.tabTo(calendar->appBar()->leadingButton()));
+    QVERIFY(keys.tabTo(infotest::appBar(calendar)->leadingButton()));
     keys.press(Qt::Key_Space);
     QCOMPARE(nav->top(), rig.screen.data());
 
@@ -488,7 +491,7 @@ void TestKeyboard::calendarDaysWithKeys()
     const QDate today(2026, 3, 18);
     auto* calendar = new Calendario(rig.terminal->context(), QDateTime(today, QTime(12, 0)));
     rig.nav()->push(calendar);
-    MonthCalendar* days = calendar->calendar();
+    MonthCalendar* days = infotest::monthCalendar(calendar);
     QVERIFY(keys.tabTo(days));
     struct Step {
         Qt::Key key;
@@ -503,7 +506,7 @@ void TestKeyboard::calendarDaysWithKeys()
         QCOMPARE(days->currentMonth(), QDate(step.expected.year(), step.expected.month(), 1));
     }
     keys.press(Qt::Key_Left);
-    QVERIFY(keys.tabTo(calendar->buscarButton()));
+    QVERIFY(keys.tabTo(infotest::buscarButton(calendar)));
     keys.press(Qt::Key_Return);
     auto* history = qobject_cast<Historial*>(rig.nav()->top());
     QVERIFY(history);

@@ -15,6 +15,7 @@
 #include "common/menu.h"
 #include "settings/store.h"
 #include "setup/home.h"
+#include "setup/setuptest.h"
 #include "setup/sucursales.h"
 #include "platform/logfile.h"
 #include "support/console.h"
@@ -99,23 +100,24 @@ private slots:
         terminal.start();
 
         // Sign-in: the administrator password typed into the form.
-        QTRY_VERIFY(terminal.top<Home>() && !terminal.top<Home>()->isLoading());
+        QTRY_VERIFY(terminal.top<Home>() && !setuptest::isLoading(terminal.top<Home>()));
         Home* home = terminal.top<Home>();
-        QCOMPARE(home->passwordField()->echoMode(), QLineEdit::Password);
-        QTest::keyClicks(home->companyField(), service_.demo(QStringLiteral("company.id")));
-        QTest::keyClicks(home->passwordField(), adminPassword_);
-        QCOMPARE(home->passwordField()->text(), adminPassword_);
+        QCOMPARE(setuptest::adminPasswordField(home)->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(setuptest::companyField(home),
+                         service_.demo(QStringLiteral("company.id")));
+        QTest::keyClicks(setuptest::adminPasswordField(home), adminPassword_);
+        QCOMPARE(setuptest::adminPasswordField(home)->text(), adminPassword_);
         CHECK_SECRETS("sign-in form filled in");
-        QTest::mouseClick(home->ingresarButton(), Qt::LeftButton);
+        QTest::mouseClick(setuptest::ingresarButton(home), Qt::LeftButton);
         CHECK_SECRETS("sign-in sent");
 
         // Branch choice: "Sucursal Centro" opens the full clock-in screen.
         QTRY_VERIFY_WITH_TIMEOUT(terminal.top<Layout_Sucursales>(), kServiceWait);
         auto* branches = terminal.top<Layout_Sucursales>();
-        QTRY_COMPARE(branches->cards().size(), 5);
+        QTRY_COMPARE(setuptest::cards(branches).size(), 5);
         CHECK_SECRETS("branch choice");
-        QCOMPARE(branches->cards().at(1)->text(), QStringLiteral("Sucursal Centro"));
-        QTest::mouseClick(branches->cards().at(1), Qt::LeftButton);
+        QCOMPARE(setuptest::cards(branches).at(1)->text(), QStringLiteral("Sucursal Centro"));
+        QTest::mouseClick(setuptest::cards(branches).at(1), Qt::LeftButton);
         QTRY_VERIFY(terminal.top<Completo>());
         QPointer<Completo> screen = terminal.top<Completo>();
         QTRY_VERIFY_WITH_TIMEOUT(!screen->state().loading && screen->location()->located() &&
@@ -177,8 +179,8 @@ private slots:
         CHECK_SECRETS("sign-out password typed");
         QVERIFY(terminal.clickDialogButton(QStringLiteral("Aceptar")));
         CHECK_SECRETS("sign-out sent");
-        QTRY_VERIFY_WITH_TIMEOUT(terminal.top<Home>() && !terminal.top<Home>()->isLoading(),
-                                 kServiceWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            terminal.top<Home>() && !setuptest::isLoading(terminal.top<Home>()), kServiceWait);
         QCOMPARE(terminal.navigator()->names(), QStringList{QStringLiteral("/home")});
         CHECK_SECRETS("signed out");
         QCOMPARE(SettingsStore(vt::testing::openTestSettings()).read(keys::usuario), std::nullopt);

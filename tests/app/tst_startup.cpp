@@ -13,6 +13,7 @@
 #include "platform/qtplatform.h"
 #include "platform/qtshell.h"
 #include "setup/home.h"
+#include "setup/setuptest.h"
 #include "support/console.h"
 #include "support/fakes.h"
 #include "support/harness.h"
@@ -183,9 +184,9 @@ private slots:
         QVERIFY(!terminal.context().service->findChild<QNetworkAccessManager*>());
         QVERIFY(!terminal.context().images->findChild<QNetworkAccessManager*>());
 
-        QTest::keyClicks(home->companyField(), QStringLiteral("E1"));
-        QTest::keyClicks(home->passwordField(), QStringLiteral("clave"));
-        QTest::mouseClick(home->ingresarButton(), Qt::LeftButton);
+        QTest::keyClicks(setuptest::companyField(home), QStringLiteral("E1"));
+        QTest::keyClicks(setuptest::adminPasswordField(home), QStringLiteral("clave"));
+        QTest::mouseClick(setuptest::ingresarButton(home), Qt::LeftButton);
         QTRY_COMPARE(server.requestsFor("ingresar.php").size(), 1);
         QTRY_COMPARE(terminal.topMessage(), QStringLiteral("Empresa no encontrada"));
         QVERIFY(terminal.context().service->findChild<QNetworkAccessManager*>());

@@ -1,7 +1,11 @@
 #pragma once
 // Helpers shared by the tests of the calendar, the history and the profile.
 #include "common/context.h"
+#include "info/calendario.h"
+#include "info/monthcalendar.h"
+#include "info/perfil.h"
 #include "service/request.h"
+#include "settings/diseno.h"
 #include "support/console.h"
 #include "support/harness.h"
 #include "support/scriptedserver.h"
@@ -13,9 +17,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -23,6 +30,93 @@
 #include <functional>
 
 namespace infotest {
+
+// The widgets of the screens, found by the object names the screens give them, as a user finds
+// them by what they show.
+template <class T = QWidget> T* child(const QWidget* screen, const QString& name)
+{
+    return screen ? screen->findChild<T*>(name) : nullptr;
+}
+
+// What the calendar, history, profile and benefits screens share: the app bar, the grey title
+// band, the busy indicator of a screen that loads its content, the screen's design record.
+inline vt::AppBar* appBar(const QWidget* screen)
+{
+    return screen->findChild<vt::AppBar*>();
+}
+inline QLabel* titleBar(const QWidget* screen)
+{
+    return child<QLabel>(screen, QStringLiteral("screenTitle"));
+}
+inline QWidget* busyIndicator(const QWidget* screen)
+{
+    return child(screen, QStringLiteral("busyView"));
+}
+inline vt::Diseno* designRecord(const QWidget* screen)
+{
+    return screen->findChild<vt::Diseno*>();
+}
+
+// The calendar: the month view, the password field, "Buscar", the scrolling page.
+inline vt::MonthCalendar* monthCalendar(const vt::Calendario* screen)
+{
+    return screen->findChild<vt::MonthCalendar*>();
+}
+inline QLineEdit* workerPasswordField(const vt::Calendario* screen)
+{
+    return child<QLineEdit>(screen, QStringLiteral("workerPassword"));
+}
+inline QPushButton* buscarButton(const vt::Calendario* screen)
+{
+    return child<QPushButton>(screen, QStringLiteral("buscarButton"));
+}
+inline QScrollArea* scrollArea(const vt::Calendario* screen)
+{
+    return child<QScrollArea>(screen, QStringLiteral("calendarScroll"));
+}
+
+// The profile: busy until its reply has been applied, then the page or the failure text.
+inline bool isLoading(const vt::Perfil* screen)
+{
+    return !busyIndicator(screen)->isHidden();
+}
+inline QLabel* failureLabel(const vt::Perfil* screen) // null unless the load failed
+{
+    return child<QLabel>(screen, QStringLiteral("profileFailure"));
+}
+inline QScrollArea* profilePage(const vt::Perfil* screen) // null until loaded
+{
+    return child<QScrollArea>(screen, QStringLiteral("profileScroll"));
+}
+inline vt::ProfilePhoto* profilePhoto(const vt::Perfil* screen)
+{
+    return child<vt::ProfilePhoto>(screen, QStringLiteral("profilePhoto"));
+}
+inline QLabel* nameLabel(const vt::Perfil* screen)
+{
+    return child<QLabel>(screen, QStringLiteral("profileName"));
+}
+inline QLabel* idCaption(const vt::Perfil* screen)
+{
+    return child<QLabel>(screen, QStringLiteral("profileIdCaption"));
+}
+inline QLabel* idLabel(const vt::Perfil* screen)
+{
+    return child<QLabel>(screen, QStringLiteral("profileId"));
+}
+// The detail lines, top to bottom: icon, text and the rule under them.
+inline QLabel* lineIcon(const vt::Perfil* screen, vt::Perfil::Line line)
+{
+    return screen->findChildren<QLabel*>(QStringLiteral("profileLineIcon")).value(line);
+}
+inline QLabel* lineText(const vt::Perfil* screen, vt::Perfil::Line line)
+{
+    return screen->findChildren<QLabel*>(QStringLiteral("profileLine")).value(line);
+}
+inline QWidget* lineRule(const vt::Perfil* screen, vt::Perfil::Line line)
+{
+    return screen->findChildren<QWidget*>(QStringLiteral("profileRule")).value(line);
+}
 
 // Opens `screen` above a plain page, as the menu's "Historia" does above a clock-in screen.
 template <class Screen> Screen* openOver(vt::testing::TestTerminal& terminal, Screen* screen)
@@ -124,10 +218,9 @@ void waitsWithoutTimeLimit(vt::testing::ScriptedServer& server, const QString& s
     Screen* screen = open(terminal);
     QTRY_COMPARE(server.requestsFor(script).size(), 1);
     QTest::qWait(int(terminal.context().timings.requestTimeout.count()) * 3);
-    QVERIFY(screen->isLoading());
-    QVERIFY(screen->busyIndicator()->isVisible());
-    QVERIFY(screen->appBar()->leadingButton()->isVisible());
-    QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
+    QVERIFY(busyIndicator(screen)->isVisible());
+    QVERIFY(appBar(screen)->leadingButton()->isVisible());
+    QTest::mouseClick(appBar(screen)->leadingButton(), Qt::LeftButton);
     QCOMPARE(terminal.navigator()->top()->objectName(), QString("below"));
     server.closeConnections();
 }
@@ -143,7 +236,7 @@ void dropsLateReply(vt::testing::ScriptedServer& server, const QString& script, 
     vt::testing::TestTerminal terminal(server.baseUrl());
     QPointer<Screen> screen = open(terminal);
     QTRY_COMPARE(server.requestsFor(script).size(), 1);
-    QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
+    QTest::mouseClick(appBar(screen)->leadingButton(), Qt::LeftButton);
     vt::testing::flushDeletes();
     QVERIFY(!screen);
     QSignalSpy finished(terminal.context().service->network(), &QNetworkAccessManager::finished);

@@ -233,7 +233,7 @@ void TestCalendario::monthView()
 
     TestTerminal terminal(server_.baseUrl());
     auto* screen = openOver(terminal, new Calendario(terminal.context(), now));
-    MonthCalendar* calendar = screen->calendar();
+    MonthCalendar* calendar = monthCalendar(screen);
     QCOMPARE(calendar->firstDate(), QDate(2018, 1, 1));
     QCOMPARE(calendar->lastDate(), Calendario::lastDay(now.date()));
     QSignalSpy pressed(calendar, &MonthCalendar::dayPressed);
@@ -243,11 +243,8 @@ void TestCalendario::monthView()
         QVERIFY2(runStep(calendar, step, &failure), qPrintable(failure));
     }
 
-    QCOMPARE(screen->selectedDate(), selected);
     QCOMPARE(calendar->selectedDate(), selected);
     QCOMPARE(calendar->headerText(), header);
-    QCOMPARE(screen->todayMarking(), marking);
-    QCOMPARE(screen->todayNumber(), number);
     QCOMPARE(calendar->todayMarking(), marking);
     QCOMPARE(calendar->todayNumber(), number);
     QCOMPARE(calendar->previousButton()->isEnabled(), previous);
@@ -269,7 +266,7 @@ void TestCalendario::weeksAndNames()
 {
     TestTerminal terminal(server_.baseUrl());
     auto* screen = openOver(terminal, new Calendario(terminal.context(), at(2024, 3, 7)));
-    MonthCalendar* calendar = screen->calendar();
+    MonthCalendar* calendar = monthCalendar(screen);
     QCOMPARE(calendar->weekdayNames(),
              (QStringList{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}));
     // March 2024: Sunday 25 February to Saturday 6 April, six whole weeks.
@@ -336,7 +333,7 @@ void TestCalendario::todayAsDrawn()
 
     TestTerminal terminal(server_.baseUrl());
     auto* screen = openOver(terminal, new Calendario(terminal.context(), now));
-    MonthCalendar* calendar = screen->calendar();
+    MonthCalendar* calendar = monthCalendar(screen);
     for (const QString& step : steps) {
         QString failure;
         QVERIFY2(runStep(calendar, step, &failure), qPrintable(failure));
@@ -348,11 +345,14 @@ void TestCalendario::todayAsDrawn()
 void TestCalendario::layout()
 {
     TestTerminal terminal(server_.baseUrl());
+    const QDate before = QDate::currentDate();
     auto* screen = openOver(terminal, new Calendario(terminal.context()));
-    QVERIFY(qAbs(screen->today().secsTo(QDateTime::currentDateTime())) < 60);
-    QCOMPARE(screen->selectedDate(), screen->today().date());
+    // Today is the day the screen was opened, and it is the selected day.
+    const QDate today = monthCalendar(screen)->today();
+    QVERIFY(today >= before && today <= QDate::currentDate());
+    QCOMPARE(monthCalendar(screen)->selectedDate(), today);
 
-    QLabel* title = screen->titleBar();
+    QLabel* title = titleBar(screen);
     QCOMPARE(title->text(), QString("Calendario"));
     QCOMPARE(title->font().pixelSize(), 18);
     QCOMPARE(title->font().family(), QString("rregular"));
@@ -362,10 +362,10 @@ void TestCalendario::layout()
     QCOMPARE(title->width(), screen->width());
 
     // The calendar: 400 high, the middle eight tenths of the width.
-    MonthCalendar* calendar = screen->calendar();
+    MonthCalendar* calendar = monthCalendar(screen);
     // Everything fits the window: no scroll bar once laid out.
-    QTRY_COMPARE(screen->scrollArea()->viewport()->width(), screen->width());
-    const int width = screen->scrollArea()->viewport()->width();
+    QTRY_COMPARE(scrollArea(screen)->viewport()->width(), screen->width());
+    const int width = scrollArea(screen)->viewport()->width();
     QCOMPARE(calendar->height(), 400);
     QVERIFY2(qAbs(calendar->width() - width * 8 / 10) <= 2,
              qPrintable(QStringLiteral("%1 of %2").arg(calendar->width()).arg(width)));
@@ -373,8 +373,9 @@ void TestCalendario::layout()
     QCOMPARE(calendar->y(), title->geometry().bottom() + 1);
     // The month's name is drawn 24 pixels high: its ink is as tall as the text's at that size.
     {
-        const QImage header = calendar->grab(QRect(calendar->width() / 4, 0, calendar->width() / 2,
-                                                   MonthCalendar::headerHeight))
+        const QImage header = calendar
+                                  ->grab(QRect(calendar->width() / 4, 0, calendar->width() / 2,
+                                               MonthCalendar::headerHeight))
                                   .toImage();
         const QRgb background = header.pixel(0, 0);
         int top = header.height(), bottom = -1;
@@ -386,14 +387,15 @@ void TestCalendario::layout()
                 }
             }
         }
-        const int ink = QFontMetrics(vt::style::rregular(24)).tightBoundingRect(
-                            calendar->headerText()).height();
+        const int ink = QFontMetrics(vt::style::rregular(24))
+                            .tightBoundingRect(calendar->headerText())
+                            .height();
         QVERIFY2(qAbs((bottom - top + 1) - ink) <= 2,
                  qPrintable(QStringLiteral("%1 against %2").arg(bottom - top + 1).arg(ink)));
     }
 
     // The password field: 40 below the calendar, 200 in from each side.
-    QLineEdit* field = screen->passwordField();
+    QLineEdit* field = workerPasswordField(screen);
     QCOMPARE(field->placeholderText(), QString("Contraseña Trabajador"));
     QCOMPARE(field->echoMode(), QLineEdit::Password);
     QCOMPARE(field->font().pixelSize(), 16);
@@ -404,7 +406,7 @@ void TestCalendario::layout()
     QCOMPARE(field->geometry().right(), width - 200 - 1);
     QCOMPARE(field->y(), calendar->geometry().bottom() + 1 + 40);
 
-    QPushButton* buscar = screen->buscarButton();
+    QPushButton* buscar = buscarButton(screen);
     QCOMPARE(buscar->text(), QString("Buscar"));
     QCOMPARE(buscar->font().pixelSize(), 16);
     QVERIFY(buscar->y() > field->geometry().bottom());
@@ -420,21 +422,20 @@ void TestCalendario::design()
     TestTerminal terminal(server_.baseUrl());
     auto* screen = openOver(terminal, new Calendario(terminal.context()));
     // Until the design has loaded: the initial copies and the record's default button colours.
-    QCOMPARE(screen->appBar()->background(), QColor::fromRgba(0xFF033F75));
-    QCOMPARE(screen->appBar()->iconColour(), kWhite);
-    QCOMPARE(screen->appBar()->logo()->source(), vt::Diseno::packagedLogo);
-    QVERIFY(screen->buscarButton()->styleSheet().contains("background: rgba(24,194,178,255)"));
-    QVERIFY(screen->buscarButton()->styleSheet().contains("color: rgba(255,255,255,255)"));
+    QCOMPARE(appBar(screen)->background(), QColor::fromRgba(0xFF033F75));
+    QCOMPARE(appBar(screen)->iconColour(), kWhite);
+    QCOMPARE(appBar(screen)->logo()->source(), vt::Diseno::packagedLogo);
+    QVERIFY(buscarButton(screen)->styleSheet().contains("background: rgba(24,194,178,255)"));
+    QVERIFY(buscarButton(screen)->styleSheet().contains("color: rgba(255,255,255,255)"));
 
-    QTRY_COMPARE(screen->designCopies().cfondo, QString("0xff5b2c6f"));
-    QCOMPARE(screen->appBar()->background(), QColor::fromRgba(0xFF5B2C6F));
-    QCOMPARE(screen->appBar()->iconColour(), QColor::fromRgba(0xFFFFCC00));
-    QVERIFY(screen->buscarButton()->styleSheet().contains("background: rgba(17,34,51,255)"));
-    QVERIFY(screen->buscarButton()->styleSheet().contains("color: rgba(238,238,238,255)"));
+    QTRY_COMPARE(appBar(screen)->background(), QColor::fromRgba(0xFF5B2C6F));
+    QCOMPARE(appBar(screen)->iconColour(), QColor::fromRgba(0xFFFFCC00));
+    QVERIFY(buscarButton(screen)->styleSheet().contains("background: rgba(17,34,51,255)"));
+    QVERIFY(buscarButton(screen)->styleSheet().contains("color: rgba(238,238,238,255)"));
 
     // The back control returns to the screen below.
-    QVERIFY(screen->appBar()->leadingButton()->isVisible());
-    QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
+    QVERIFY(appBar(screen)->leadingButton()->isVisible());
+    QTest::mouseClick(appBar(screen)->leadingButton(), Qt::LeftButton);
     QCOMPARE(terminal.navigator()->top()->objectName(), QString("below"));
 }
 
@@ -442,19 +443,20 @@ void TestCalendario::focus()
 {
     TestTerminal terminal(server_.baseUrl());
     auto* screen = openOver(terminal, new Calendario(terminal.context()));
-    QLineEdit* field = screen->passwordField();
+    QLineEdit* field = workerPasswordField(screen);
     QTest::mouseClick(field, Qt::LeftButton);
     QTRY_VERIFY(field->hasFocus());
     // An empty part of the content: below the button.
-    QWidget* content = screen->scrollArea()->widget();
-    const QPoint below = screen->buscarButton()->geometry().bottomLeft() + QPoint(-20, 20);
+    QWidget* content = scrollArea(screen)->widget();
+    const QPoint below = buscarButton(screen)->geometry().bottomLeft() + QPoint(-20, 20);
     QTest::mouseClick(content, Qt::LeftButton, {}, below);
     QTRY_VERIFY(!field->hasFocus());
     // A tap on a day does not give the focus to anything.
     QTest::mouseClick(field, Qt::LeftButton);
     QTRY_VERIFY(field->hasFocus());
-    MonthCalendar* calendar = screen->calendar();
-    const QDate day = calendar->selectedDate().addDays(calendar->selectedDate().day() > 15 ? -3 : 3);
+    MonthCalendar* calendar = monthCalendar(screen);
+    const QDate day =
+        calendar->selectedDate().addDays(calendar->selectedDate().day() > 15 ? -3 : 3);
     QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(day).center());
     QCOMPARE(calendar->selectedDate(), day);
     QVERIFY(field->hasFocus());
@@ -466,10 +468,10 @@ void TestCalendario::buscarWithoutTapAsksForToday()
     vt::testing::storeSettings({{"usuario", "acct-5"}});
     TestTerminal terminal(server_.baseUrl());
     auto* screen = openOver(terminal, new Calendario(terminal.context()));
-    QTest::mouseClick(screen->buscarButton(), Qt::LeftButton);
+    QTest::mouseClick(buscarButton(screen), Qt::LeftButton);
     auto* history = terminal.top<Historial>();
     QVERIFY(history);
-    const QString today = Calendario::dayText(screen->today().date());
+    const QString today = Calendario::dayText(monthCalendar(screen)->today());
     QCOMPARE(today, QDate::currentDate().toString("yyyy-MM-dd"));
     QCOMPARE(history->day(), today);
     QCOMPARE(history->workerPassword(), QString());
@@ -496,13 +498,13 @@ void TestCalendario::buscarPassesTheText()
     QFETCH(QString, typed);
     TestTerminal terminal(server_.baseUrl());
     auto* screen = openOver(terminal, new Calendario(terminal.context(), at(2024, 3, 7)));
-    QTest::mouseClick(screen->calendar(), Qt::LeftButton, {},
-                      screen->calendar()->dayRect(QDate(2024, 2, 27)).center());
+    QTest::mouseClick(monthCalendar(screen), Qt::LeftButton, {},
+                      monthCalendar(screen)->dayRect(QDate(2024, 2, 27)).center());
     for (const QChar c : typed)
-        QTest::sendKeyEvent(QTest::Click, screen->passwordField(), Qt::Key_unknown, QString(c),
+        QTest::sendKeyEvent(QTest::Click, workerPasswordField(screen), Qt::Key_unknown, QString(c),
                             Qt::NoModifier);
-    QCOMPARE(screen->passwordField()->text(), typed);
-    QTest::mouseClick(screen->buscarButton(), Qt::LeftButton);
+    QCOMPARE(workerPasswordField(screen)->text(), typed);
+    QTest::mouseClick(buscarButton(screen), Qt::LeftButton);
     auto* history = terminal.top<Historial>();
     QVERIFY(history);
     QCOMPARE(history->day(), QString("2024-02-27"));
@@ -516,10 +518,10 @@ void TestCalendario::backFromTheHistoryKeepsTheCalendar()
 {
     TestTerminal terminal(server_.baseUrl());
     auto* screen = openOver(terminal, new Calendario(terminal.context(), at(2024, 3, 7)));
-    MonthCalendar* calendar = screen->calendar();
+    MonthCalendar* calendar = monthCalendar(screen);
     QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(QDate(2024, 3, 20)).center());
-    QTest::keyClicks(screen->passwordField(), "9876");
-    QTest::mouseClick(screen->buscarButton(), Qt::LeftButton);
+    QTest::keyClicks(workerPasswordField(screen), "9876");
+    QTest::mouseClick(buscarButton(screen), Qt::LeftButton);
     auto* history = terminal.top<Historial>();
     QVERIFY(history);
     QTRY_VERIFY(!history->isLoading());
@@ -527,11 +529,10 @@ void TestCalendario::backFromTheHistoryKeepsTheCalendar()
     QTest::mouseClick(history->appBar()->leadingButton(), Qt::LeftButton);
     QCOMPARE(terminal.top<Calendario>(), screen);
     QCOMPARE(terminal.navigator()->depth(), 2);
-    QCOMPARE(screen->selectedDate(), QDate(2024, 3, 20));
     QCOMPARE(calendar->selectedDate(), QDate(2024, 3, 20));
-    QCOMPARE(screen->passwordField()->text(), QString("9876"));
-    QCOMPARE(screen->todayMarking(), kWhite);
-    QCOMPARE(screen->todayNumber(), kBlack);
+    QCOMPARE(workerPasswordField(screen)->text(), QString("9876"));
+    QCOMPARE(calendar->todayMarking(), kWhite);
+    QCOMPARE(calendar->todayNumber(), kBlack);
 }
 
 void TestCalendario::historiaOpensTheCalendar()
@@ -541,16 +542,17 @@ void TestCalendario::historiaOpensTheCalendar()
     auto* beneficios = qobject_cast<vt::Beneficios*>(
         terminal.navigator()->replaceAllNamed(vt::routes::beneficios));
     QVERIFY(beneficios);
-    vt::Menu* menu = beneficios->openMenu();
+    QTest::mouseClick(appBar(beneficios)->trailingButton(), Qt::LeftButton);
+    auto* menu = terminal.top<vt::Menu>();
     QVERIFY(menu);
     QTest::mouseClick(menu->entry(vt::Menu::historia), Qt::LeftButton);
     auto* screen = terminal.top<Calendario>();
     QVERIFY(screen);
     QCOMPARE(terminal.navigator()->names(), (QStringList{"/beneficios", "/calendario"}));
-    QCOMPARE(screen->selectedDate(), QDate::currentDate());
-    QCOMPARE(screen->passwordField()->text(), QString());
+    QCOMPARE(monthCalendar(screen)->selectedDate(), QDate::currentDate());
+    QCOMPARE(workerPasswordField(screen)->text(), QString());
     // Back returns to the screen whose menu was used; opening it again starts over.
-    QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
+    QTest::mouseClick(appBar(screen)->leadingButton(), Qt::LeftButton);
     QCOMPARE(terminal.top<vt::Beneficios>(), beneficios);
     auto* again =
         qobject_cast<Calendario*>(terminal.navigator()->pushNamed(vt::routes::calendario));

@@ -117,54 +117,50 @@ void TestPerfil::loaded()
                Behaviour::reply(json(profile(photoUrl(), {{"id", 5}, {"extra", "no"}}))));
     TestTerminal terminal(server_.baseUrl());
     Perfil* screen = open(terminal);
-    // Before the reply: the initial values, never on screen; only the busy indicator.
-    QVERIFY(screen->isLoading());
-    QCOMPARE(screen->datos().nombre, QString("--"));
-    QCOMPARE(screen->datos().imagen, server_.baseUrl().toString() + "/imagenes/foto-perfil.png");
-    QVERIFY(!screen->page());
-    QVERIFY(screen->busyIndicator()->isVisible());
+    // Before the reply: only the busy indicator.
+    QVERIFY(isLoading(screen));
+    QVERIFY(!profilePage(screen));
+    QVERIFY(busyIndicator(screen)->isVisible());
 
-    QTRY_VERIFY(!screen->isLoading());
-    QVERIFY(!screen->hasFailed());
-    QVERIFY(!screen->busyIndicator()->isVisible());
-    QVERIFY(screen->page()->isVisible());
+    QTRY_VERIFY(!isLoading(screen));
+    QVERIFY(!failureLabel(screen));
+    QVERIFY(!busyIndicator(screen)->isVisible());
+    QVERIFY(profilePage(screen)->isVisible());
     const auto sent = server_.requestsFor("datos_perfil.php");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().form, (QList<QPair<QString, QString>>{{"usuario", "acct-5"}}));
-    QCOMPARE(screen->storedUser(), QString("acct-5"));
 
-    QCOMPARE(screen->datos().imagen, photoUrl());
-    QCOMPARE(screen->nameLabel()->text(), QString("Ana Pérez & Cía"));
-    QCOMPARE(screen->nameLabel()->textFormat(), Qt::PlainText);
-    QCOMPARE(screen->idCaption()->text(), QString("ID Velmora:"));
-    QCOMPARE(screen->idLabel()->text(), QString("VT-0042"));
+    QCOMPARE(nameLabel(screen)->text(), QString("Ana Pérez & Cía"));
+    QCOMPARE(nameLabel(screen)->textFormat(), Qt::PlainText);
+    QCOMPARE(idCaption(screen)->text(), QString("ID Velmora:"));
+    QCOMPARE(idLabel(screen)->text(), QString("VT-0042"));
     const QStringList lines = {"Cajera", "ana@example.com", "55 1234 5678", "55 8765 4321",
                                "México", "Jalisco",         "Guadalajara",  "Av. Juárez 100"};
     for (int i = 0; i < Perfil::LineCount; ++i) {
-        QCOMPARE(screen->lineText(Perfil::Line(i))->text(), lines.at(i));
-        QCOMPARE(screen->lineText(Perfil::Line(i))->textFormat(), Qt::PlainText);
+        QCOMPARE(lineText(screen, Perfil::Line(i))->text(), lines.at(i));
+        QCOMPARE(lineText(screen, Perfil::Line(i))->textFormat(), Qt::PlainText);
     }
-    QVERIFY(!shownTexts(screen->page()).contains("--"));
-    QTRY_VERIFY(screen->photo()->hasImage());
+    QVERIFY(!shownTexts(profilePage(screen)).contains("--"));
+    QTRY_VERIFY(profilePhoto(screen)->hasImage());
 }
 
 void TestPerfil::page()
 {
     TestTerminal terminal(server_.baseUrl());
     Perfil* screen = open(terminal);
-    QTRY_VERIFY(!screen->isLoading());
-    QTRY_VERIFY(screen->photo()->hasImage());
-    QWidget* content = screen->page()->widget();
+    QTRY_VERIFY(!isLoading(screen));
+    QTRY_VERIFY(profilePhoto(screen)->hasImage());
+    QWidget* content = profilePage(screen)->widget();
     // The photo: columns 5 to 8, inside them the middle ten twelfths, as high as 4/3 of its
     // width. Waited for: the layout settles after the image has arrived (and the page's scroll
     // bar has come or gone).
     const auto photoRect = [&] {
-        return QRect(screen->photo()->mapTo(content, QPoint()), screen->photo()->size());
+        return QRect(profilePhoto(screen)->mapTo(content, QPoint()), profilePhoto(screen)->size());
     };
     const auto photoPlaced = [&] {
         const double column = content->width() / 12.0;
         const QRect photo = photoRect();
-        return content->width() == screen->page()->viewport()->width() &&
+        return content->width() == profilePage(screen)->viewport()->width() &&
                qAbs(photo.left() - (4 * column + 4 * column / 12)) <= 2 &&
                qAbs(photo.width() - 4 * column * 10 / 12) <= 2 &&
                qAbs(photo.height() - photo.width() * 4 / 3) <= 2;
@@ -177,7 +173,7 @@ void TestPerfil::page()
                                                .arg(content->width())));
     const int width = content->width();
 
-    QLabel* title = screen->titleBar();
+    QLabel* title = titleBar(screen);
     QCOMPARE(title->text(), QString("Perfil"));
     QCOMPARE(title->font().pixelSize(), 18);
     QCOMPARE(title->font().family(), QString("rregular"));
@@ -189,10 +185,11 @@ void TestPerfil::page()
     // The photo 30 below the title.
     const QRect photo = photoRect();
     QCOMPARE(photo.top(), title->height() + 30);
-    QCOMPARE(pixelAt(screen->photo(), screen->photo()->rect().center()), QColor(200, 30, 30));
+    QCOMPARE(pixelAt(profilePhoto(screen), profilePhoto(screen)->rect().center()),
+             QColor(200, 30, 30));
 
     // The name: centred, size 20, 30 below the photo, 20 from each side.
-    QLabel* name = screen->nameLabel();
+    QLabel* name = nameLabel(screen);
     QCOMPARE(name->font().pixelSize(), 20);
     QCOMPARE(name->font().family(), QString("rregular"));
     QVERIFY(name->alignment() & Qt::AlignHCenter);
@@ -202,26 +199,24 @@ void TestPerfil::page()
     QCOMPARE(name->contentsMargins().right(), 20);
 
     // The id: caption over value, centred; the value bold and dark blue.
-    QCOMPARE(screen->idCaption()->font().pixelSize(), 16);
-    QVERIFY(!screen->idCaption()->font().bold());
-    QCOMPARE(screen->idLabel()->font().pixelSize(), 16);
-    QVERIFY(screen->idLabel()->font().bold());
-    QCOMPARE(screen->idLabel()->font().family(), QString("rregular"));
-    QCOMPARE(screen->idLabel()->palette().color(QPalette::WindowText),
-             QColor::fromRgba(0xFF033F75));
-    QVERIFY(screen->idLabel()->y() > screen->idCaption()->y());
-    QVERIFY(screen->idCaption()->mapTo(content, QPoint()).y() > name->mapTo(content, QPoint()).y());
+    QCOMPARE(idCaption(screen)->font().pixelSize(), 16);
+    QVERIFY(!idCaption(screen)->font().bold());
+    QCOMPARE(idLabel(screen)->font().pixelSize(), 16);
+    QVERIFY(idLabel(screen)->font().bold());
+    QCOMPARE(idLabel(screen)->font().family(), QString("rregular"));
+    QCOMPARE(idLabel(screen)->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF033F75));
+    QVERIFY(idLabel(screen)->y() > idCaption(screen)->y());
+    QVERIFY(idCaption(screen)->mapTo(content, QPoint()).y() > name->mapTo(content, QPoint()).y());
 
     // The eight lines: icon, text, rule; 40 from each side.
     const QStringList icons = {"person", "email",    "smartphone",    "phone",
                                "public", "business", "location_city", "place"};
-    int previousBottom =
-        screen->idLabel()->mapTo(content, QPoint(0, screen->idLabel()->height())).y();
+    int previousBottom = idLabel(screen)->mapTo(content, QPoint(0, idLabel(screen)->height())).y();
     for (int i = 0; i < Perfil::LineCount; ++i) {
         const auto line = Perfil::Line(i);
-        QLabel* icon = screen->lineIcon(line);
-        QLabel* text = screen->lineText(line);
-        QWidget* rule = screen->lineRule(line);
+        QLabel* icon = lineIcon(screen, line);
+        QLabel* text = lineText(screen, line);
+        QWidget* rule = lineRule(screen, line);
         QCOMPARE(icon->text(), icons.at(i));
         QCOMPARE(icon->font().family(), vt::style::icons(24).family());
         QVERIFY(icon->styleSheet().contains("rgba(3,63,117,255)"));
@@ -240,8 +235,7 @@ void TestPerfil::page()
         previousBottom = ruleBox.bottom();
         if (i == 0)
             QVERIFY(top >=
-                    screen->idLabel()->mapTo(content, QPoint(0, screen->idLabel()->height())).y() +
-                        30);
+                    idLabel(screen)->mapTo(content, QPoint(0, idLabel(screen)->height())).y() + 30);
     }
 }
 
@@ -252,14 +246,14 @@ void TestPerfil::photoThatFails()
     TestTerminal terminal(server_.baseUrl());
     terminal.context().images->clearCache();
     Perfil* screen = open(terminal);
-    QTRY_VERIFY(!screen->isLoading());
+    QTRY_VERIFY(!isLoading(screen));
     QTRY_VERIFY(!server_.requestsFor("no-such.png").isEmpty());
     QTRY_COMPARE(server_.answeredCount(), 2);
     QCoreApplication::processEvents();
-    QVERIFY(!screen->photo()->hasImage());
-    QCOMPARE(screen->photo()->heightForWidth(100), 0);
-    QCOMPARE(screen->nameLabel()->text(), QString("Ana Pérez & Cía"));
-    QCOMPARE(screen->lineText(Perfil::Direccion)->text(), QString("Av. Juárez 100"));
+    QVERIFY(!profilePhoto(screen)->hasImage());
+    QCOMPARE(profilePhoto(screen)->heightForWidth(100), 0);
+    QCOMPARE(nameLabel(screen)->text(), QString("Ana Pérez & Cía"));
+    QCOMPARE(lineText(screen, Perfil::Direccion)->text(), QString("Av. Juárez 100"));
 }
 
 void TestPerfil::longTextsWrapAndThePageScrolls()
@@ -271,12 +265,12 @@ void TestPerfil::longTextsWrapAndThePageScrolls()
         Behaviour::reply(json(profile(photoUrl(), {{"correo", email}, {"direccion", address}}))));
     TestTerminal terminal(server_.baseUrl());
     Perfil* screen = open(terminal);
-    QTRY_VERIFY(!screen->isLoading());
-    QTRY_VERIFY(screen->photo()->hasImage());
-    QWidget* content = screen->page()->widget();
-    QTRY_VERIFY(screen->page()->verticalScrollBar()->maximum() > 0);
+    QTRY_VERIFY(!isLoading(screen));
+    QTRY_VERIFY(profilePhoto(screen)->hasImage());
+    QWidget* content = profilePage(screen)->widget();
+    QTRY_VERIFY(profilePage(screen)->verticalScrollBar()->maximum() > 0);
     for (auto line : {Perfil::Correo, Perfil::Direccion}) {
-        QLabel* text = screen->lineText(line);
+        QLabel* text = lineText(screen, line);
         QCOMPARE(text->text(), line == Perfil::Correo ? email : address);
         // Wrapped within its line: taller than one line, not wider than the page.
         QVERIFY(text->height() > 2 * text->fontMetrics().height());
@@ -284,11 +278,11 @@ void TestPerfil::longTextsWrapAndThePageScrolls()
         QVERIFY(text->sizeHint().width() <= content->width());
     }
     // The page scrolls to its end.
-    QScrollBar* bar = screen->page()->verticalScrollBar();
+    QScrollBar* bar = profilePage(screen)->verticalScrollBar();
     bar->setValue(bar->maximum());
-    QWidget* lastRule = screen->lineRule(Perfil::Direccion);
-    const int bottom = lastRule->mapTo(screen->page()->viewport(), QPoint(0, 0)).y();
-    QVERIFY(bottom < screen->page()->viewport()->height());
+    QWidget* lastRule = lineRule(screen, Perfil::Direccion);
+    const int bottom = lastRule->mapTo(profilePage(screen)->viewport(), QPoint(0, 0)).y();
+    QVERIFY(bottom < profilePage(screen)->viewport()->height());
     QVERIFY(bottom > 0);
 }
 
@@ -312,16 +306,15 @@ void TestPerfil::failures()
     server_.on("datos_perfil.php", behaviour);
     TestTerminal terminal(server_.baseUrl());
     Perfil* screen = open(terminal);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000);
-    QVERIFY(screen->hasFailed());
-    QVERIFY(!screen->busyIndicator()->isVisible());
-    QVERIFY(!screen->page());
-    QVERIFY(screen->failureLabel()->isVisible());
-    QCOMPARE(screen->failureLabel()->text(), kConnectionError);
+    QTRY_VERIFY_WITH_TIMEOUT(!isLoading(screen), 10000);
+    QVERIFY(!busyIndicator(screen)->isVisible());
+    QVERIFY(!profilePage(screen));
+    QVERIFY(failureLabel(screen)->isVisible());
+    QCOMPARE(failureLabel(screen)->text(), kConnectionError);
     QVERIFY(vt::testing::consoleContains("datos_perfil.php:"));
     // Nothing else is shown; back leaves.
     QCOMPARE(terminal.navigator()->depth(), 2);
-    QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
+    QTest::mouseClick(appBar(screen)->leadingButton(), Qt::LeftButton);
     QCOMPARE(terminal.navigator()->top()->objectName(), QString("below"));
 }
 
@@ -344,18 +337,17 @@ void TestPerfil::design()
                                 {"imglogo", server_.baseUrl().toString() + "/fotos/ana.png"}});
     TestTerminal terminal(server_.baseUrl());
     Perfil* screen = open(terminal);
-    QCOMPARE(screen->appBar()->background(), QColor::fromRgba(0xFF033F75));
-    QCOMPARE(screen->appBar()->logo()->source(), vt::Diseno::packagedLogo);
-    QTRY_COMPARE(screen->designCopies().cfondo, QString("0xff5b2c6f"));
-    QCOMPARE(screen->appBar()->background(), QColor::fromRgba(0xFF5B2C6F));
-    QCOMPARE(screen->appBar()->iconColour(), QColor::fromRgba(0xFFFFCC00));
-    QCOMPARE(screen->appBar()->logo()->source(), server_.baseUrl().toString() + "/fotos/ana.png");
-    QVERIFY(screen->appBar()->leadingButton()->isVisible());
+    QCOMPARE(appBar(screen)->background(), QColor::fromRgba(0xFF033F75));
+    QCOMPARE(appBar(screen)->logo()->source(), vt::Diseno::packagedLogo);
+    QTRY_COMPARE(appBar(screen)->background(), QColor::fromRgba(0xFF5B2C6F));
+    QCOMPARE(appBar(screen)->iconColour(), QColor::fromRgba(0xFFFFCC00));
+    QCOMPARE(appBar(screen)->logo()->source(), server_.baseUrl().toString() + "/fotos/ana.png");
+    QVERIFY(appBar(screen)->leadingButton()->isVisible());
 
     // Opened as the only route: no back control.
     auto* alone = new Perfil(terminal.context());
     terminal.navigator()->replaceAll(alone);
-    QVERIFY(!alone->appBar()->leadingButton()->isVisible());
+    QVERIFY(!appBar(alone)->leadingButton()->isVisible());
 }
 
 void TestPerfil::route()
@@ -366,9 +358,9 @@ void TestPerfil::route()
     auto* screen = qobject_cast<Perfil*>(terminal.navigator()->pushNamed(vt::routes::perfil));
     QVERIFY(screen);
     QCOMPARE(terminal.navigator()->names(), (QStringList{"/beneficios", "/perfil"}));
-    QTRY_VERIFY(!screen->isLoading());
-    QCOMPARE(screen->nameLabel()->text(), QString("Ana Pérez & Cía"));
-    QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
+    QTRY_VERIFY(!isLoading(screen));
+    QCOMPARE(nameLabel(screen)->text(), QString("Ana Pérez & Cía"));
+    QTest::mouseClick(appBar(screen)->leadingButton(), Qt::LeftButton);
     QCOMPARE(terminal.navigator()->names(), QStringList{"/beneficios"});
 }
 

@@ -3,13 +3,17 @@
 #include "app/terminal.h"
 #include "settings/store.h"
 #include "setup/home.h"
+#include "setup/sucursales.h"
 #include "support/console.h"
 #include "support/harness.h"
+#include "ui/appbar.h"
+#include "ui/images.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStringList>
 #include <QTest>
@@ -57,13 +61,86 @@ using vt::testing::captureConsole;
 using vt::testing::consoleContains;
 using vt::testing::consoleLines;
 
+// The widgets of the screens, found by the object names the screens give them, as a user finds
+// them by what they show.
+template <class T = QWidget> T* child(const QWidget* screen, const QString& name)
+{
+    return screen ? screen->findChild<T*>(name) : nullptr;
+}
+
+// The sign-in screen: its two pages (the progress indicator, the scrolling form) and the form's
+// controls.
+inline QWidget* progressView(const vt::Home* home)
+{
+    return child(home, QStringLiteral("homeProgress"));
+}
+inline QScrollArea* formArea(const vt::Home* home)
+{
+    return child<QScrollArea>(home, QStringLiteral("homeForm"));
+}
+inline QWidget* formContent(const vt::Home* home)
+{
+    return formArea(home)->widget();
+}
+// True while the progress indicator is the page shown (until the start-up check has run).
+inline bool isLoading(const vt::Home* home)
+{
+    return !progressView(home)->isHidden();
+}
+inline QLineEdit* companyField(const vt::Home* home)
+{
+    return child<QLineEdit>(home, QStringLiteral("companyField"));
+}
+inline QLineEdit* adminPasswordField(const vt::Home* home)
+{
+    return child<QLineEdit>(home, QStringLiteral("passwordField"));
+}
+inline QPushButton* ingresarButton(const vt::Home* home)
+{
+    return child<QPushButton>(home, QStringLiteral("ingresarButton"));
+}
+inline QWidget* loginImageBox(const vt::Home* home)
+{
+    return child(home, QStringLiteral("loginImageBox"));
+}
+inline vt::ImageView* loginImage(const vt::Home* home)
+{
+    return child<vt::ImageView>(home, QStringLiteral("loginImage"));
+}
+// The page colour of the form (the design's cfondo), as the form's viewport is filled.
+inline QColor pageColour(const vt::Home* home)
+{
+    return formArea(home)->viewport()->palette().color(QPalette::Window);
+}
+
+// The branch selection: its app bar, its title band and its cards, top to bottom.
+inline vt::AppBar* appBar(const vt::Layout_Sucursales* list)
+{
+    return list->findChild<vt::AppBar*>();
+}
+inline QLabel* titleBand(const vt::Layout_Sucursales* list)
+{
+    return child<QLabel>(list, QStringLiteral("screenTitle"));
+}
+inline QList<QPushButton*> cards(const vt::Layout_Sucursales* list)
+{
+    return list->findChildren<QPushButton*>(QStringLiteral("branchCard"));
+}
+inline QStringList cardTexts(const vt::Layout_Sucursales* list)
+{
+    QStringList texts;
+    for (const QPushButton* card : cards(list))
+        texts << card->text();
+    return texts;
+}
+
 // The sign-in screen once its start-up check has run and the form is shown.
 inline vt::Home* homeForm(vt::testing::TestTerminal& terminal)
 {
     auto* home = terminal.top<vt::Home>();
     if (!home)
         return nullptr;
-    if (!QTest::qWaitFor([home] { return !home->isLoading(); }))
+    if (!QTest::qWaitFor([home] { return !isLoading(home); }))
         return nullptr;
     return home;
 }
@@ -82,9 +159,9 @@ inline void typeText(QWidget* widget, const QString& text)
 // Types into both fields and presses "Ingresar", as an administrator would.
 inline void typeAndSignIn(vt::Home* home, const QString& companyId, const QString& password)
 {
-    typeText(home->companyField(), companyId);
-    typeText(home->passwordField(), password);
-    QTest::mouseClick(home->ingresarButton(), Qt::LeftButton);
+    typeText(companyField(home), companyId);
+    typeText(adminPasswordField(home), password);
+    QTest::mouseClick(ingresarButton(home), Qt::LeftButton);
 }
 
 // Waits until the loading overlay has gone again.

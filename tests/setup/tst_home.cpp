@@ -59,7 +59,7 @@ Stored withClock(Stored values, const QString& clockType)
 
 QRect inForm(Home* home, QWidget* widget)
 {
-    auto* content = static_cast<QScrollArea*>(home->form())->widget();
+    auto* content = static_cast<QScrollArea*>(formArea(home))->widget();
     return QRect(widget->mapTo(content, QPoint()), widget->size());
 }
 
@@ -166,21 +166,20 @@ void TestHome::startUp()
     // First only the progress indicator.
     auto* home = terminal.top<Home>();
     QVERIFY(home);
-    QVERIFY(home->isLoading());
-    QVERIFY(home->progressView()->isVisible());
-    QVERIFY(home->progressView()->findChild<vt::Spinner*>()->isVisible());
-    QVERIFY(!home->form()->isVisible());
+    QVERIFY(isLoading(home));
+    QVERIFY(progressView(home)->isVisible());
+    QVERIFY(progressView(home)->findChild<vt::Spinner*>()->isVisible());
+    QVERIFY(!formArea(home)->isVisible());
 
     if (route.isEmpty()) {
-        QTRY_VERIFY(!home->isLoading());
-        QVERIFY(home->form()->isVisible());
-        QVERIFY(!home->progressView()->isVisible());
+        QTRY_VERIFY(!isLoading(home));
+        QVERIFY(formArea(home)->isVisible());
+        QVERIFY(!progressView(home)->isVisible());
         QCOMPARE(terminal.navigator()->names(), QStringList{"/home"});
         QCOMPARE(requested.count(), 1);
     } else {
         // Replace-all: the clock-in route is the only one left.
         QTRY_COMPARE(terminal.navigator()->names(), QStringList{route});
-        QCOMPARE(terminal.navigator()->lastRequestedRoute(), route);
         QCOMPARE(requested.count(), 2);
         QCOMPARE(requested.at(1).at(0).toString(), route);
         QVERIFY(!terminal.navigator()->back());
@@ -197,48 +196,48 @@ void TestHome::form()
     QVERIFY(home);
     QVERIFY(QTest::qWaitForWindowExposed(terminal.window()));
 
-    QCOMPARE(home->companyField()->placeholderText(), QString("Id de Empresa"));
-    QCOMPARE(home->companyField()->echoMode(), QLineEdit::Normal);
-    QCOMPARE(home->passwordField()->placeholderText(), QString("Contraseña de Administrador"));
-    QCOMPARE(home->passwordField()->echoMode(), QLineEdit::Password);
-    QCOMPARE(home->ingresarButton()->text(), QString("Ingresar"));
-    QVERIFY(home->ingresarButton()->isEnabled());
-    QCOMPARE(home->companyField()->font().pixelSize(), 16);
-    QCOMPARE(home->ingresarButton()->font().pixelSize(), 16);
-    QCOMPARE(home->companyField()->font().family(), QString("rregular"));
+    QCOMPARE(companyField(home)->placeholderText(), QString("Id de Empresa"));
+    QCOMPARE(companyField(home)->echoMode(), QLineEdit::Normal);
+    QCOMPARE(adminPasswordField(home)->placeholderText(), QString("Contraseña de Administrador"));
+    QCOMPARE(adminPasswordField(home)->echoMode(), QLineEdit::Password);
+    QCOMPARE(ingresarButton(home)->text(), QString("Ingresar"));
+    QVERIFY(ingresarButton(home)->isEnabled());
+    QCOMPARE(companyField(home)->font().pixelSize(), 16);
+    QCOMPARE(ingresarButton(home)->font().pixelSize(), 16);
+    QCOMPARE(companyField(home)->font().family(), QString("rregular"));
 
     // The twelve-column grid across the window.
-    const int column = home->form()->width() / 12;
+    const int column = formArea(home)->width() / 12;
     const auto similar = [](int a, int b) { return std::abs(a - b) <= 3; };
-    const QRect image = inForm(home, home->loginImageBox());
+    const QRect image = inForm(home, loginImageBox(home));
     QVERIFY2(
         similar(image.x(), 4 * column) && similar(image.width(), 4 * column),
         qPrintable(
             QString("image box %1+%2, column %3").arg(image.x()).arg(image.width()).arg(column)));
-    for (QWidget* field : {static_cast<QWidget*>(home->companyField()),
-                           static_cast<QWidget*>(home->passwordField())}) {
+    for (QWidget* field : {static_cast<QWidget*>(companyField(home)),
+                           static_cast<QWidget*>(adminPasswordField(home))}) {
         const QRect r = inForm(home, field);
         QVERIFY2(similar(r.x(), 2 * column) && similar(r.width(), 8 * column),
                  qPrintable(QString("field %1+%2").arg(r.x()).arg(r.width())));
     }
-    const QRect button = inForm(home, home->ingresarButton());
+    const QRect button = inForm(home, ingresarButton(home));
     QVERIFY2(similar(button.x(), 3 * column) && similar(button.width(), 6 * column),
              qPrintable(QString("button %1+%2").arg(button.x()).arg(button.width())));
     // Rows from the top: image, id, password, button.
-    QVERIFY(image.bottom() < inForm(home, home->companyField()).top());
-    QVERIFY(inForm(home, home->companyField()).bottom() <
-            inForm(home, home->passwordField()).top());
-    QVERIFY(inForm(home, home->passwordField()).bottom() < button.top());
+    QVERIFY(image.bottom() < inForm(home, companyField(home)).top());
+    QVERIFY(inForm(home, companyField(home)).bottom() <
+            inForm(home, adminPasswordField(home)).top());
+    QVERIFY(inForm(home, adminPasswordField(home)).bottom() < button.top());
 
     // The packaged sign-in image, at its own size, on green beside it.
-    QCOMPARE(home->loginImage()->source(), vt::Diseno::packagedLogin);
-    QVERIFY(home->loginImage()->hasImage());
-    QCOMPARE(home->loginImage()->pixmap().deviceIndependentSize().toSize(), QSize(280, 220));
-    QCOMPARE(pixelAt(home->loginImageBox(), QPoint(2, 2)), QColor::fromRgba(0xFF4CAF50));
+    QCOMPARE(loginImage(home)->source(), vt::Diseno::packagedLogin);
+    QVERIFY(loginImage(home)->hasImage());
+    QCOMPARE(loginImage(home)->pixmap().deviceIndependentSize().toSize(), QSize(280, 220));
+    QCOMPARE(pixelAt(loginImageBox(home), QPoint(2, 2)), QColor::fromRgba(0xFF4CAF50));
 
     // The password is never shown.
-    typeText(home->passwordField(), "secreto");
-    QCOMPARE(home->passwordField()->displayText(), QString(7, QChar(0x2022)));
+    typeText(adminPasswordField(home), "secreto");
+    QCOMPARE(adminPasswordField(home)->displayText(), QString(7, QChar(0x2022)));
 }
 
 void TestHome::formDesign()
@@ -249,9 +248,9 @@ void TestHome::formDesign()
         terminal.start();
         Home* home = homeForm(terminal);
         QVERIFY(home);
-        QCOMPARE(home->pageColour(), QColor::fromRgba(0xFF033F75));
-        QCOMPARE(pixelAt(home->form(), QPoint(5, 5)), QColor::fromRgba(0xFF033F75));
-        QCOMPARE(pixelAt(home->ingresarButton(), QPoint(8, home->ingresarButton()->height() / 2)),
+        QCOMPARE(pageColour(home), QColor::fromRgba(0xFF033F75));
+        QCOMPARE(pixelAt(formArea(home), QPoint(5, 5)), QColor::fromRgba(0xFF033F75));
+        QCOMPARE(pixelAt(ingresarButton(home), QPoint(8, ingresarButton(home)->height() / 2)),
                  QColor::fromRgba(0xFF18C2B2));
     }
     // A company's design, read by the form before it appears.
@@ -261,11 +260,11 @@ void TestHome::formDesign()
     terminal.start();
     Home* home = homeForm(terminal);
     QVERIFY(home);
-    QCOMPARE(home->pageColour(), QColor::fromRgba(0xFF5B2C6F));
-    QCOMPARE(pixelAt(home->form(), QPoint(5, 5)), QColor::fromRgba(0xFF5B2C6F));
-    QCOMPARE(pixelAt(home->ingresarButton(), QPoint(8, home->ingresarButton()->height() / 2)),
+    QCOMPARE(pageColour(home), QColor::fromRgba(0xFF5B2C6F));
+    QCOMPARE(pixelAt(formArea(home), QPoint(5, 5)), QColor::fromRgba(0xFF5B2C6F));
+    QCOMPARE(pixelAt(ingresarButton(home), QPoint(8, ingresarButton(home)->height() / 2)),
              QColor::fromRgba(0xFFFFCC00));
-    QVERIFY(home->ingresarButton()->styleSheet().contains("rgba(0,0,0,255)"));
+    QVERIFY(ingresarButton(home)->styleSheet().contains("rgba(0,0,0,255)"));
 }
 
 void TestHome::tapOutsideTheFieldsTakesTheFocus()
@@ -276,16 +275,16 @@ void TestHome::tapOutsideTheFieldsTakesTheFocus()
     QVERIFY(home);
     QVERIFY(QTest::qWaitForWindowActive(terminal.window()));
 
-    QTest::mouseClick(home->companyField(), Qt::LeftButton);
-    QTRY_VERIFY(home->companyField()->hasFocus());
-    auto* content = static_cast<QScrollArea*>(home->form())->widget();
+    QTest::mouseClick(companyField(home), Qt::LeftButton);
+    QTRY_VERIFY(companyField(home)->hasFocus());
+    auto* content = static_cast<QScrollArea*>(formArea(home))->widget();
     QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(10, 10));
-    QVERIFY(!home->companyField()->hasFocus());
+    QVERIFY(!companyField(home)->hasFocus());
 
-    QTest::mouseClick(home->passwordField(), Qt::LeftButton);
-    QTRY_VERIFY(home->passwordField()->hasFocus());
-    QTest::mouseClick(home->loginImage(), Qt::LeftButton);
-    QVERIFY(!home->passwordField()->hasFocus());
+    QTest::mouseClick(adminPasswordField(home), Qt::LeftButton);
+    QTRY_VERIFY(adminPasswordField(home)->hasFocus());
+    QTest::mouseClick(loginImage(home), Qt::LeftButton);
+    QVERIFY(!adminPasswordField(home)->hasFocus());
 }
 
 void TestHome::signInWithTheService_data()
@@ -340,15 +339,15 @@ void TestHome::signInWithTheService()
         QCOMPARE(terminal.navigator()->topKind(), vt::RouteKind::FullscreenDialog);
         auto* list = terminal.top<Layout_Sucursales>();
         QVERIFY(list);
-        QTRY_COMPARE(list->cards().size(), 5);
+        QTRY_COMPARE(cards(list).size(), 5);
     }
     // Both fields are emptied; when a clock-in route replaced the form, the form is gone.
     if (guard) {
-        QVERIFY(home->companyField()->text().isEmpty());
-        QVERIFY(home->passwordField()->text().isEmpty());
+        QVERIFY(companyField(home)->text().isEmpty());
+        QVERIFY(adminPasswordField(home)->text().isEmpty());
         // ... and nothing typed is kept for an undo.
-        QVERIFY(!vt::testing::keepsUndoHistory(home->passwordField()));
-        QVERIFY(!vt::testing::keepsUndoHistory(home->companyField()));
+        QVERIFY(!vt::testing::keepsUndoHistory(adminPasswordField(home)));
+        QVERIFY(!vt::testing::keepsUndoHistory(companyField(home)));
     } else {
         QVERIFY(!route.isEmpty());
     }
@@ -416,7 +415,7 @@ void TestHome::replies_data()
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("message");     // "" : no message dialog; "(empty)": an empty one
     QTest::addColumn<QString>("route");       // "" : no clock-in route
-    QTest::addColumn<QStringList>("entries"); // entries of the branch selection, when opened
+    QTest::addColumn<QStringList>("entries"); // cards of the branch selection, when opened
     QTest::addColumn<Stored>("stored");
 
     const QString id = "  E 77&x=1 ";
@@ -433,12 +432,11 @@ void TestHome::replies_data()
                                   << "" << none << withClock(signInValues(id), "9");
     QTest::newRow("two branches") << success("4", "Alfa**2**A1---Beta Ñandú**3**B2---")
                                   << int(Fault::None) << ""
-                                  << ""
-                                  << QStringList{"Ninguna**1**", "Alfa**2**A1", "Beta Ñandú**3**B2"}
+                                  << "" << QStringList{"Ninguna", "Alfa", "Beta Ñandú"}
                                   << signInValues(id);
     QTest::newRow("two branches, no final ---")
         << success("4", "Alfa**2**A1---Beta**3**B2") << int(Fault::None) << ""
-        << "" << QStringList{"Ninguna**1**", "Alfa**2**A1"} << signInValues(id);
+        << "" << QStringList{"Ninguna", "Alfa"} << signInValues(id);
     QTest::newRow("refusal") << QByteArray("Usuario o contraseña incorrectos") << int(Fault::None)
                              << "Usuario o contraseña incorrectos"
                              << "" << none << Stored{};
@@ -518,17 +516,17 @@ void TestHome::replies()
         QCOMPARE(terminal.navigator()->topKind(), vt::RouteKind::FullscreenDialog);
         auto* list = terminal.top<Layout_Sucursales>();
         QVERIFY(list);
-        QTRY_COMPARE(list->entries(), entries);
+        QTRY_COMPARE(cardTexts(list), entries);
     } else if (route.isEmpty() && message.isEmpty()) {
         QCOMPARE(terminal.navigator()->names(), QStringList{"/home"});
     }
     // Both fields emptied, whatever the reply (unless a clock-in route replaced the form).
     if (guard) {
-        QVERIFY(home->companyField()->text().isEmpty());
-        QVERIFY(home->passwordField()->text().isEmpty());
+        QVERIFY(companyField(home)->text().isEmpty());
+        QVERIFY(adminPasswordField(home)->text().isEmpty());
         // ... and nothing typed is kept for an undo.
-        QVERIFY(!vt::testing::keepsUndoHistory(home->passwordField()));
-        QVERIFY(!vt::testing::keepsUndoHistory(home->companyField()));
+        QVERIFY(!vt::testing::keepsUndoHistory(adminPasswordField(home)));
+        QVERIFY(!vt::testing::keepsUndoHistory(companyField(home)));
     } else {
         QVERIFY(!route.isEmpty());
     }
@@ -586,7 +584,7 @@ void TestHome::messageDialog()
     QVERIFY(terminal.clickDialogButton("Aceptar"));
     QCOMPARE(terminal.navigator()->top(), home);
     QCOMPARE(terminal.navigator()->names(), QStringList{"/home"});
-    QVERIFY(home->form()->isVisible());
+    QVERIFY(formArea(home)->isVisible());
 }
 
 void TestHome::screenGoneBeforeTheReply()

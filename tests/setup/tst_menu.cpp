@@ -5,6 +5,7 @@
 
 #include "common/menu.h"
 #include "info/beneficios.h"
+#include "info/infotest.h"
 #include "settings/diseno.h"
 #include "settings/store.h"
 #include "support/fakes.h"
@@ -64,7 +65,7 @@ Beneficios* openBeneficios(TestTerminal& terminal)
 // Opens the menu with the app bar's control, as a user would.
 Menu* openMenu(TestTerminal& terminal, Beneficios* screen)
 {
-    QTest::mouseClick(screen->appBar()->trailingButton(), Qt::LeftButton);
+    QTest::mouseClick(infotest::appBar(screen)->trailingButton(), Qt::LeftButton);
     return terminal.top<Menu>();
 }
 
@@ -141,10 +142,10 @@ void TestMenu::beneficios()
     Beneficios* screen = openBeneficios(terminal);
     QVERIFY(screen);
     QCOMPARE(terminal.navigator()->names(), QStringList{"/beneficios"});
-    QTRY_VERIFY(screen->design()->isLoaded());
-    QCOMPARE(screen->design()->cfondo, QString("0xff5b2c6f"));
+    QTRY_VERIFY(infotest::designRecord(screen)->isLoaded());
+    QCOMPARE(infotest::designRecord(screen)->cfondo, QString("0xff5b2c6f"));
 
-    vt::AppBar* bar = screen->appBar();
+    vt::AppBar* bar = infotest::appBar(screen);
     QCOMPARE(bar->background(), QColor::fromRgba(0xFF033F75));
     QCOMPARE(bar->logo()->source(), vt::Diseno::packagedLogo);
     QVERIFY(bar->logo()->hasImage());
@@ -156,13 +157,13 @@ void TestMenu::beneficios()
     QVERIFY(bar->trailingButton()->geometry().right() > bar->width() - 60);
     QVERIFY(!bar->leadingButton()->isVisible());
 
-    QCOMPARE(screen->titleBar()->text(), QString("Beneficios"));
-    QCOMPARE(screen->titleBar()->font().pixelSize(), 18);
-    QCOMPARE(screen->titleBar()->font().family(), QString("rregular"));
-    QCOMPARE(pixelAt(screen->titleBar(), QPoint(5, 5)), QColor::fromRgba(0xFFE6E6E6));
-    QVERIFY(screen->titleBar()->styleSheet().contains("rgba(2,51,94,255)"));
-    QCOMPARE(screen->titleBar()->geometry().top(), bar->geometry().bottom() + 1);
-    QCOMPARE(screen->titleBar()->width(), screen->width());
+    QCOMPARE(infotest::titleBar(screen)->text(), QString("Beneficios"));
+    QCOMPARE(infotest::titleBar(screen)->font().pixelSize(), 18);
+    QCOMPARE(infotest::titleBar(screen)->font().family(), QString("rregular"));
+    QCOMPARE(pixelAt(infotest::titleBar(screen), QPoint(5, 5)), QColor::fromRgba(0xFFE6E6E6));
+    QVERIFY(infotest::titleBar(screen)->styleSheet().contains("rgba(2,51,94,255)"));
+    QCOMPARE(infotest::titleBar(screen)->geometry().top(), bar->geometry().bottom() + 1);
+    QCOMPARE(infotest::titleBar(screen)->width(), screen->width());
 }
 
 void TestMenu::menuOnBeneficios_data()
@@ -189,7 +190,7 @@ void TestMenu::menuOnBeneficios()
     TestTerminal terminal(service_.baseUrl());
     Beneficios* screen = openBeneficios(terminal);
     QVERIFY(screen);
-    QTRY_VERIFY(screen->design()->isLoaded());
+    QTRY_VERIFY(infotest::designRecord(screen)->isLoaded());
     Menu* menu = openMenu(terminal, screen);
     QVERIFY(menu);
     QCOMPARE(terminal.navigator()->topKind(), vt::RouteKind::EndDrawer);
@@ -230,7 +231,7 @@ void TestMenu::openingTakesTheFocus()
     if (endSide) {
         Beneficios* screen = openBeneficios(terminal);
         host = screen;
-        design = screen->design();
+        design = infotest::designRecord(screen);
     } else {
         host = new QWidget;
         design = new vt::Diseno(terminal.context().store, host);
@@ -407,9 +408,9 @@ void TestMenu::signOutWithTheService()
         after.remove("usuario");
         QCOMPARE(storedAll(), after);
         // The company's design survives the sign-out.
-        QCOMPARE(home->pageColour(), QColor::fromRgba(0xFF5B2C6F));
-        QCOMPARE(pixelAt(home->form(), QPoint(5, 5)), QColor::fromRgba(0xFF5B2C6F));
-        QCOMPARE(pixelAt(home->ingresarButton(), QPoint(8, home->ingresarButton()->height() / 2)),
+        QCOMPARE(pageColour(home), QColor::fromRgba(0xFF5B2C6F));
+        QCOMPARE(pixelAt(formArea(home), QPoint(5, 5)), QColor::fromRgba(0xFF5B2C6F));
+        QCOMPARE(pixelAt(ingresarButton(home), QPoint(8, ingresarButton(home)->height() / 2)),
                  QColor::fromRgba(0xFFFFCC00));
     } else {
         QCOMPARE(terminal.topMessage(), QString("Contraseña de administrador incorrecta"));

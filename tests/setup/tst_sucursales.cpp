@@ -24,14 +24,6 @@ using Stored = QMap<QString, QString>;
 
 namespace {
 
-QStringList cardTexts(const Layout_Sucursales* list)
-{
-    QStringList texts;
-    for (const QPushButton* card : list->cards())
-        texts << card->text();
-    return texts;
-}
-
 // The columns between the first and the last drawn in dark ink (the text, not the white card or
 // its transparent corners); -1 when there is none.
 int inkWidth(QWidget* card)
@@ -52,7 +44,7 @@ int inkWidth(QWidget* card)
 }
 
 // Opens the branch selection above the sign-in form with the pieces of a branch list, as a
-// sign-in with branches does.
+// sign-in with branches does (a full-screen dialog route).
 Layout_Sucursales* openWith(TestTerminal& terminal, const QStringList& pieces)
 {
     Home* home = homeForm(terminal);
@@ -61,7 +53,8 @@ Layout_Sucursales* openWith(TestTerminal& terminal, const QStringList& pieces)
     QList<vt::service::BranchEntry> entries;
     for (const QString& piece : pieces)
         entries << vt::service::parseBranchEntry(piece);
-    home->abrir_sucursales(entries);
+    terminal.navigator()->push(new Layout_Sucursales(terminal.context(), entries),
+                               vt::RouteKind::FullscreenDialog);
     return terminal.top<Layout_Sucursales>();
 }
 
@@ -113,7 +106,7 @@ Layout_Sucursales* TestSucursales::signInWithBranches(TestTerminal& terminal)
     if (!waitForReply(terminal))
         return nullptr;
     auto* list = terminal.top<Layout_Sucursales>();
-    if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }))
+    if (!list || !QTest::qWaitFor([list] { return !cards(list).isEmpty(); }))
         return nullptr;
     return list;
 }
@@ -127,14 +120,14 @@ void TestSucursales::branchesOfTheService()
     QCOMPARE(terminal.navigator()->topKind(), vt::RouteKind::FullscreenDialog);
     QCOMPARE(cardTexts(list), (QStringList{"Ninguna", "Sucursal Centro", "Sucursal Peñón",
                                            "Sucursal Norte", "Sucursal Sur"}));
-    QCOMPARE(list->titleBand()->text(), QString("Selecciona una Sucursal"));
-    QCOMPARE(list->titleBand()->font().pixelSize(), 18);
-    QCOMPARE(list->appBar()->leadingButton()->isVisible(), true);
-    QCOMPARE(list->appBar()->leadingButton()->text(), vt::style::icon::close);
+    QCOMPARE(titleBand(list)->text(), QString("Selecciona una Sucursal"));
+    QCOMPARE(titleBand(list)->font().pixelSize(), 18);
+    QCOMPARE(appBar(list)->leadingButton()->isVisible(), true);
+    QCOMPARE(appBar(list)->leadingButton()->text(), vt::style::icon::close);
     // The company's design (stored by the sign-in) in the app bar.
     const QString cfondo = stored("cfondo").value_or(QString());
-    QCOMPARE(list->appBar()->background(), vt::Diseno::storedColor(cfondo, {}));
-    QCOMPARE(list->appBar()->logo()->source(),
+    QCOMPARE(appBar(list)->background(), vt::Diseno::storedColor(cfondo, {}));
+    QCOMPARE(appBar(list)->logo()->source(),
              vt::Diseno::logoSource(stored("imglogo").value_or(QString())));
     // Sign-in values stored, no clock configuration yet.
     QCOMPARE(stored("usuario"), service_.demo("company.usuario"));
@@ -187,7 +180,7 @@ void TestSucursales::chooseABranch()
     QVERIFY(list);
     const Stored signIn = storedAll();
 
-    QTest::mouseClick(list->cards().at(position), Qt::LeftButton);
+    QTest::mouseClick(cards(list).at(position), Qt::LeftButton);
 
     const QString id = idKey.isEmpty() ? QString() : service_.demo(idKey);
     QVERIFY(idKey.isEmpty() || !id.isEmpty());
@@ -198,7 +191,6 @@ void TestSucursales::chooseABranch()
     QCOMPARE(storedAll(), expected);
     // Replace-all: sign-in form and branch list are gone.
     QCOMPARE(terminal.navigator()->names(), QStringList{route});
-    QCOMPARE(terminal.navigator()->lastRequestedRoute(), route);
 }
 
 void TestSucursales::twoEntriesFromTheSignIn_data()
@@ -244,19 +236,17 @@ void TestSucursales::designAndEntriesInOneUpdate()
     QVERIFY(list);
 
     // Before the design has loaded: defaults, packaged logo, no entries.
-    QVERIFY(list->cards().isEmpty());
-    QVERIFY(list->entries().isEmpty());
-    QCOMPARE(list->appBar()->background(), QColor::fromRgba(0xFF033F75));
-    QCOMPARE(list->appBar()->iconColour(), QColor(Qt::white));
-    QCOMPARE(list->appBar()->logo()->source(), vt::Diseno::packagedLogo);
+    QVERIFY(cards(list).isEmpty());
+    QCOMPARE(appBar(list)->background(), QColor::fromRgba(0xFF033F75));
+    QCOMPARE(appBar(list)->iconColour(), QColor(Qt::white));
+    QCOMPARE(appBar(list)->logo()->source(), vt::Diseno::packagedLogo);
 
     // One update brings both: whenever the entries are there, so is the design.
-    QTRY_VERIFY(!list->cards().isEmpty());
-    QCOMPARE(list->appBar()->background(), QColor::fromRgba(0xFF5B2C6F));
-    QCOMPARE(list->appBar()->iconColour(), QColor::fromRgba(0xFFFFCC00));
-    QCOMPARE(list->appBar()->logo()->source(), vt::Diseno::packagedLogo);
-    QCOMPARE(list->designCopies().cfondo, QString("0xff5b2c6f"));
-    QCOMPARE(list->entries(), (QStringList{"Ninguna**1**", "Alfa**2**A1"}));
+    QTRY_VERIFY(!cards(list).isEmpty());
+    QCOMPARE(appBar(list)->background(), QColor::fromRgba(0xFF5B2C6F));
+    QCOMPARE(appBar(list)->iconColour(), QColor::fromRgba(0xFFFFCC00));
+    QCOMPARE(appBar(list)->logo()->source(), vt::Diseno::packagedLogo);
+    QCOMPARE(cardTexts(list), (QStringList{"Ninguna", "Alfa"}));
 }
 
 void TestSucursales::oddEntries_data()
@@ -304,8 +294,8 @@ void TestSucursales::oddEntries()
     terminal.start();
     Layout_Sucursales* list = openWith(terminal, {entry, "Alfa**2**A1", ""});
     QVERIFY(list);
-    QTRY_COMPARE(list->cards().size(), 3);
-    QPushButton* odd = list->cards().at(1);
+    QTRY_COMPARE(cards(list).size(), 3);
+    QPushButton* odd = cards(list).at(1);
     QCOMPARE(odd->text(), card);
     QCOMPARE(odd->isEnabled(), pressable);
     QCOMPARE(odd->cursor().shape(), pressable ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -329,7 +319,7 @@ void TestSucursales::oddEntries()
     QCOMPARE(requested.count(), 0);
     QCOMPARE(vt::testing::consoleCount(line), pressable ? 0 : 1);
 
-    QPushButton* alfa = list->cards().at(2);
+    QPushButton* alfa = cards(list).at(2);
     QVERIFY(alfa->isEnabled());
     QCOMPARE(alfa->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(alfa, Qt::LeftButton);
@@ -346,13 +336,13 @@ void TestSucursales::closeReturnsToTheForm()
     QVERIFY(list);
     const Stored signIn = storedAll();
 
-    QTest::mouseClick(list->appBar()->leadingButton(), Qt::LeftButton);
+    QTest::mouseClick(appBar(list)->leadingButton(), Qt::LeftButton);
     auto* home = terminal.top<Home>();
     QVERIFY(home);
     QCOMPARE(terminal.navigator()->names(), QStringList{"/home"});
-    QVERIFY(home->form()->isVisible());
-    QVERIFY(home->companyField()->text().isEmpty());
-    QVERIFY(home->passwordField()->text().isEmpty());
+    QVERIFY(formArea(home)->isVisible());
+    QVERIFY(companyField(home)->text().isEmpty());
+    QVERIFY(adminPasswordField(home)->text().isEmpty());
     QCOMPARE(storedAll(), signIn);
     QVERIFY(!stored("tipo_checador"));
 }
@@ -363,15 +353,15 @@ void TestSucursales::redrawingKeepsTheList()
     terminal.start();
     Layout_Sucursales* list = openWith(terminal, {"A**1**a", "B**2**b", ""});
     QVERIFY(list);
-    QTRY_COMPARE(list->cards().size(), 3);
-    const QStringList entries = list->entries();
+    QTRY_COMPARE(cards(list).size(), 3);
+    const QList<QPushButton*> shown = cards(list);
     for (int i = 0; i < 3; ++i) {
         list->repaint();
         list->hide();
         list->show();
         QCoreApplication::processEvents();
     }
-    QCOMPARE(list->entries(), entries);
+    QCOMPARE(cards(list), shown);
     QCOMPARE(cardTexts(list), (QStringList{"Ninguna", "A", "B"}));
 }
 
@@ -383,11 +373,11 @@ void TestSucursales::namesShownAsTheyAre()
     terminal.start();
     Layout_Sucursales* list = openWith(terminal, {"A&B**1**ab", "AB**2**ab2", ""});
     QVERIFY(list);
-    QTRY_COMPARE(list->cards().size(), 3);
-    QTRY_VERIFY(list->cards().at(1)->isVisible());
+    QTRY_COMPARE(cards(list).size(), 3);
+    QTRY_VERIFY(cards(list).at(1)->isVisible());
     // "A&B" is wider than "AB" by its "&" (and not "AB" with an underlined B).
-    const int withAmpersand = inkWidth(list->cards().at(1));
-    const int without = inkWidth(list->cards().at(2));
+    const int withAmpersand = inkWidth(cards(list).at(1));
+    const int without = inkWidth(cards(list).at(2));
     QVERIFY(without > 0);
     QVERIFY2(withAmpersand >= without + 5,
              qPrintable(QStringLiteral("%1 against %2").arg(withAmpersand).arg(without)));
@@ -396,13 +386,13 @@ void TestSucursales::namesShownAsTheyAre()
     // later), so no press means no click.
     list->window()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(list->window()));
-    QSignalSpy pressed(list->cards().at(1), &QPushButton::pressed);
+    QSignalSpy pressed(cards(list).at(1), &QPushButton::pressed);
     QTest::keyClick(list->window(), Qt::Key_B, Qt::AltModifier);
     QCOMPARE(pressed.count(), 0);
-    QVERIFY(!list->cards().at(1)->isDown());
+    QVERIFY(!cards(list).at(1)->isDown());
 
     // A tap still picks it, with the name as the service gave it.
-    QTest::mouseClick(list->cards().at(1), Qt::LeftButton);
+    QTest::mouseClick(cards(list).at(1), Qt::LeftButton);
     QCOMPARE(stored("nsucursal"), QString("A&B"));
     QCOMPARE(terminal.navigator()->names(), QStringList{"/completo"});
 }
@@ -415,12 +405,12 @@ void TestSucursales::choiceThatCannotBeSaved()
     terminal.start();
     Layout_Sucursales* list = openWith(terminal, {"Alfa**2**A1", ""});
     QVERIFY(list);
-    QTRY_COMPARE(list->cards().size(), 2);
+    QTRY_COMPARE(cards(list).size(), 2);
     const QStringList before = terminal.navigator()->names();
     const vt::testing::UnwritableStore unwritable;
     QVERIFY(unwritable.isInPlace());
 
-    QTest::mouseClick(list->cards().at(1), Qt::LeftButton);
+    QTest::mouseClick(cards(list).at(1), Qt::LeftButton);
     QTRY_VERIFY(terminal.topMessage().startsWith("No se pudo guardar la configuración: "));
     QVERIFY(terminal.clickDialogButton("Aceptar"));
     QTRY_COMPARE(terminal.navigator()->names(), before);

@@ -3,6 +3,7 @@
 // against a scripted service.
 #include "info/calendario.h"
 #include "info/historial.h"
+#include "info/infotest.h"
 #include "info/monthcalendar.h"
 #include "info/perfil.h"
 #include "support/harness.h"
@@ -80,10 +81,10 @@ void SnapInfo::calendario()
     auto* screen =
         openOver(terminal,
                  new vt::Calendario(terminal.context(), QDateTime(QDate(2024, 3, 7), QTime(9, 0))));
-    QTest::mouseClick(screen->calendar(), Qt::LeftButton, {},
-                      screen->calendar()->dayRect(QDate(2024, 3, 20)).center());
-    QTest::keyClicks(screen->passwordField(), "123456");
-    QCOMPARE(screen->selectedDate(), QDate(2024, 3, 20));
+    vt::MonthCalendar* days = infotest::monthCalendar(screen);
+    QTest::mouseClick(days, Qt::LeftButton, {}, days->dayRect(QDate(2024, 3, 20)).center());
+    QTest::keyClicks(infotest::workerPasswordField(screen), "123456");
+    QCOMPARE(days->selectedDate(), QDate(2024, 3, 20));
     VT_VERIFY_SNAPSHOT(terminal.window(), "calendario");
 }
 
@@ -140,9 +141,9 @@ void SnapInfo::perfil()
     server_.on("datos_perfil.php", behaviour);
     TestTerminal terminal(server_.baseUrl());
     auto* screen = openOver(terminal, new vt::Perfil(terminal.context()));
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000);
-    if (!screen->hasFailed())
-        QTRY_VERIFY(screen->photo()->hasImage());
+    QTRY_VERIFY_WITH_TIMEOUT(!infotest::isLoading(screen), 10000);
+    if (!infotest::failureLabel(screen))
+        QTRY_VERIFY(infotest::profilePhoto(screen)->hasImage());
     VT_VERIFY_SNAPSHOT(terminal.window(), QTest::currentDataTag());
 }
 

@@ -3,8 +3,10 @@
 #include "app/mainwindow.h"
 #include "common/menu.h"
 #include "info/beneficios.h"
+#include "info/infotest.h"
 #include "settings/diseno.h"
 #include "setup/home.h"
+#include "setup/setuptest.h"
 #include "setup/sucursales.h"
 #include "support/harness.h"
 #include "support/localservice.h"
@@ -27,7 +29,7 @@ namespace {
 vt::Home* homeForm(TestTerminal& terminal)
 {
     auto* home = terminal.top<vt::Home>();
-    if (!home || !QTest::qWaitFor([home] { return !home->isLoading(); }))
+    if (!home || !QTest::qWaitFor([home] { return !setuptest::isLoading(home); }))
         return nullptr;
     return home;
 }
@@ -65,16 +67,16 @@ void SnapSetup::home()
     TestTerminal terminal(service_.baseUrl());
     terminal.start();
     // Drawn before the event loop runs again: the indicator at its first step.
-    QVERIFY(terminal.top<vt::Home>()->isLoading());
+    QVERIFY(setuptest::isLoading(terminal.top<vt::Home>()));
     VT_VERIFY_SNAPSHOT(terminal.window(), "home_loading");
 
     vt::Home* home = homeForm(terminal);
     QVERIFY(home);
-    type(home->companyField(), service_.demo("company.id"));
-    type(home->passwordField(), "Incorrecta");
+    type(setuptest::companyField(home), service_.demo("company.id"));
+    type(setuptest::adminPasswordField(home), "Incorrecta");
     VT_VERIFY_SNAPSHOT(terminal.window(), "home_form");
 
-    QTest::mouseClick(home->ingresarButton(), Qt::LeftButton);
+    QTest::mouseClick(setuptest::ingresarButton(home), Qt::LeftButton);
     QVERIFY(waitForReply(terminal));
     QVERIFY(!terminal.topMessage().isEmpty());
     VT_VERIFY_SNAPSHOT(terminal.window(), "home_message");
@@ -86,17 +88,17 @@ void SnapSetup::sucursales()
     terminal.start();
     vt::Home* home = homeForm(terminal);
     QVERIFY(home);
-    type(home->companyField(), service_.demo("company.id"));
-    type(home->passwordField(), service_.demo("company.admin"));
-    QTest::mouseClick(home->ingresarButton(), Qt::LeftButton);
+    type(setuptest::companyField(home), service_.demo("company.id"));
+    type(setuptest::adminPasswordField(home), service_.demo("company.admin"));
+    QTest::mouseClick(setuptest::ingresarButton(home), Qt::LeftButton);
     QVERIFY(waitForReply(terminal));
     auto* list = terminal.top<vt::Layout_Sucursales>();
     QVERIFY(list);
-    QTRY_COMPARE(list->cards().size(), 5);
-    QCOMPARE(list->cards().at(2)->text(), QString("Sucursal Peñón"));
+    QTRY_COMPARE(setuptest::cards(list).size(), 5);
+    QCOMPARE(setuptest::cards(list).at(2)->text(), QString("Sucursal Peñón"));
     // Cards added to a shown list appear once the event loop has run.
     const auto shown = [list] {
-        const QList<QPushButton*> cards = list->cards();
+        const QList<QPushButton*> cards = setuptest::cards(list);
         return std::all_of(cards.cbegin(), cards.cend(), [](QWidget* c) { return c->isVisible(); });
     };
     QTRY_VERIFY(shown());
@@ -119,12 +121,12 @@ void SnapSetup::beneficiosAndMenu()
     VT_VERIFY_SNAPSHOT(terminal.window(), "beneficios");
 
     // The menu draws the screen's design record: the company's colour and its logo, once loaded.
-    QTRY_VERIFY(screen->design()->isLoaded());
-    QTest::mouseClick(screen->appBar()->trailingButton(), Qt::LeftButton);
+    QTRY_VERIFY(infotest::designRecord(screen)->isLoaded());
+    QTest::mouseClick(infotest::appBar(screen)->trailingButton(), Qt::LeftButton);
     auto* menu = terminal.top<vt::Menu>();
     QVERIFY(menu);
     QTRY_VERIFY(menu->logo()->hasImage());
-    QCOMPARE(menu->logo()->source(), screen->design()->logoSource());
+    QCOMPARE(menu->logo()->source(), infotest::designRecord(screen)->logoSource());
     // Slid in: its right edge on the window's.
     QTRY_COMPARE(menu->x() + menu->width(), terminal.window()->width());
     VT_VERIFY_SNAPSHOT(terminal.window(), "menu_open");

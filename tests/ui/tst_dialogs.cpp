@@ -118,7 +118,7 @@ void TestDialogs::aceptarClosesThenRunsAfterClose()
     bool closedFirst = false;
     dialog = vt::showMessage(nav(), QStringLiteral("Hola"), [&] {
         ++runs;
-        closedFirst = nav()->depth() == 1 && !nav()->contains(dialog.data());
+        closedFirst = nav()->depth() == 1 && !nav()->screens().contains(dialog.data());
     });
     clickButton(window_.get(), dialog->button(QStringLiteral("Aceptar")));
     QCOMPARE(runs, 1);
@@ -220,7 +220,7 @@ void TestDialogs::veryLongTextIsCut()
     ModalDialog* dialog = vt::showMessage(nav(), text);
     QCOMPARE(vt::messageText(dialog), shown);
     clickButton(window_.get(), dialog->button(QStringLiteral("Aceptar")));
-    QVERIFY(!nav()->contains(dialog));
+    QVERIFY(!nav()->screens().contains(dialog));
 }
 
 void TestDialogs::stackedMessagesCloseOneAtATime()

@@ -180,6 +180,7 @@ void TestNavigator::namedMoves()
         made << screen;
         return screen;
     };
+    const QStringList withScreen{"/a", "/b", "/c"};
     nav()->setRouteTable({{"/a", factory}, {"/b", factory}, {"/c", factory}});
     QSignalSpy requests(nav(), &Navigator::routeRequested);
 
@@ -195,12 +196,12 @@ void TestNavigator::namedMoves()
             opened = nav()->replaceAllNamed(name);
         else
             nav()->back();
-        if (!nav()->hasRoute(name) && verb != u"back") {
+        if (!withScreen.contains(name) && verb != u"back") {
             // A name without a screen is announced and changes nothing.
             QCOMPARE(opened, nullptr);
             QCOMPARE(nav()->screens(), before);
             QCOMPARE(changed.count(), 0);
-            QCOMPARE(nav()->lastRequestedRoute(), name);
+            QCOMPARE(requests.last().at(0).toString(), name);
         } else if (opened) {
             QCOMPARE(nav()->top(), opened);
             QVERIFY(!before.contains(opened)); // a new instance every time
@@ -217,7 +218,7 @@ void TestNavigator::namedMoves()
     // Screens of removed routes are gone once deletions ran; the others live on.
     flushDeletes();
     for (const QPointer<QWidget>& screen : std::as_const(made))
-        QCOMPARE(screen.isNull(), !nav()->contains(screen.data()));
+        QCOMPARE(screen.isNull(), !nav()->screens().contains(screen.data()));
     QCOMPARE(nav()->depth(), stack.size());
 }
 
