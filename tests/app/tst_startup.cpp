@@ -127,23 +127,6 @@ private slots:
 
 constexpr char kFreshProcess[] = "--fresh-process";
 
-// Runs one function of FreshProcessChecks in a new process of this executable: empty when it
-// passed, else what it wrote.
-QString failureInAFreshProcess(const char* function)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QLatin1String(kFreshProcess), QLatin1String(function)});
-    const bool finished = child.waitForFinished(120000);
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    if (!finished)
-        return QStringLiteral("did not finish: ") + child.errorString() + u'\n' + output;
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return output;
-    return {};
-}
-
 } // namespace
 
 class TestStartup : public QObject {
@@ -368,6 +351,24 @@ private slots:
         QVERIFY(terminal.clickDialogButton(QStringLiteral("Aceptar")));
         QTRY_VERIFY(screen->entradaButton()->isVisible());
         QVERIFY(screen->salidaButton()->isVisible());
+    }
+
+private:
+    // Runs one function of FreshProcessChecks in a new process of this executable: empty when it
+    // passed, else what it wrote.
+    static QString failureInAFreshProcess(const char* function)
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QLatin1String(kFreshProcess), QLatin1String(function)});
+        const bool finished = child.waitForFinished(120000);
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (!finished)
+            return QStringLiteral("did not finish: ") + child.errorString() + u'\n' + output;
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return output;
+        return {};
     }
 };
 
