@@ -111,18 +111,15 @@ Options parse(const QCoreApplication& app)
                                      QStringLiteral("An X server that is already running (by "
                                                     "default an Xvfb of its own)."),
                                      QStringLiteral(":N"));
-    const QCommandLineOption terminal(QStringLiteral("terminal"),
-                                      QStringLiteral("The terminal of the sign-in start."),
-                                      QStringLiteral("PATH"),
-                                      QStringLiteral(VT_TERMINAL_EXECUTABLE));
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("The demo build of the clock-in starts."),
-                                  QStringLiteral("PATH"),
-                                  QStringLiteral(VT_DEMO_TERMINAL_EXECUTABLE));
-    const QCommandLineOption bare(QStringLiteral("bare"),
-                                  QStringLiteral("The bare window to compare with."),
-                                  QStringLiteral("PATH"),
-                                  QStringLiteral(VT_BARE_WINDOW_EXECUTABLE));
+    const QCommandLineOption terminal(
+        QStringLiteral("terminal"), QStringLiteral("The terminal of the sign-in start."),
+        QStringLiteral("PATH"), QStringLiteral(VT_TERMINAL_EXECUTABLE));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"), QStringLiteral("The demo build of the clock-in starts."),
+        QStringLiteral("PATH"), QStringLiteral(VT_DEMO_TERMINAL_EXECUTABLE));
+    const QCommandLineOption bare(
+        QStringLiteral("bare"), QStringLiteral("The bare window to compare with."),
+        QStringLiteral("PATH"), QStringLiteral(VT_BARE_WINDOW_EXECUTABLE));
     const QCommandLineOption logs(QStringLiteral("keep-logs"),
                                   QStringLiteral("Keep the programs' output in DIR."),
                                   QStringLiteral("DIR"));
@@ -196,7 +193,6 @@ double cpuMs(pid_t pid)
     return ns / 1e6;
 }
 
-
 // Starts an X server of its own on a free display; gives the display (":N") once the server
 // takes connections. Its messages go to `log`.
 std::string startXvfb(QProcess& xvfb, const std::string& log)
@@ -204,10 +200,10 @@ std::string startXvfb(QProcess& xvfb, const std::string& log)
     xvfb.setStandardInputFile(QProcess::nullDevice());
     xvfb.setStandardErrorFile(QString::fromStdString(log));
     // Xvfb writes the number of the display it took on the descriptor -displayfd names.
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                        QStringLiteral("-screen"), QStringLiteral("0"),
-                                        QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
     xvfbPid = pid_t(xvfb.processId());
     const QDeadlineTimer deadline(20000);
     while (!xvfb.canReadLine() && xvfb.waitForReadyRead(int(deadline.remainingTime()))) {

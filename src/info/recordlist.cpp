@@ -102,8 +102,8 @@ RecordCard::RecordCard(const Registro& record, int width, const RowHeights& rows
             const Cell cell = row.at(c);
             const auto edges = columnEdges(width, c, row.size());
             cells_[cell] = QRectF(edges.first, y, edges.second - edges.first, rows[r]);
-            texts_[cell] = wrappedText(cellText(cell), style::rmedium(cellPixelSize(cell)),
-                                       textWidth(edges));
+            texts_[cell] =
+                wrappedText(cellText(cell), style::rmedium(cellPixelSize(cell)), textWidth(edges));
         }
         y += rows[r];
     }

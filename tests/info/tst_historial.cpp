@@ -444,9 +444,9 @@ void TestHistorial::rowsAsHighAsTheirHighestText()
             const auto cell = RecordCard::Cell(i);
             const QRect box = card.cellRect(cell);
             // Laid out in the cell, 6 pixels in from either side.
-            const auto text = vt::wrappedText(
-                card.cellText(cell), vt::style::rmedium(RecordCard::cellPixelSize(cell)),
-                box.width() - 12);
+            const auto text = vt::wrappedText(card.cellText(cell),
+                                              vt::style::rmedium(RecordCard::cellPixelSize(cell)),
+                                              box.width() - 12);
             highest[box.top()] = std::max(highest.value(box.top()), vt::wrappedHeight(*text));
         }
         QCOMPARE(highest.size(), qsizetype(RecordCard::rowCount));
