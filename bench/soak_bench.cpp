@@ -20,6 +20,7 @@
 #include "support/localservice.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <malloc.h>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -296,38 +298,59 @@ bool soak(LocalService& service, const QString& road, const Options& options)
     return true;
 }
 
+// What is wrong with the command line, and how it goes.
+std::nullopt_t usage(const QString& problem)
+{
+    std::fprintf(stderr,
+                 "soak-bench: %s\nusage: soak-bench [--road sinnada|completo|both] [--count N] "
+                 "[--checkpoint N] [--service-log FILE]\n",
+                 qPrintable(problem));
+    return std::nullopt;
+}
+
+// The command line, read before Qt starts: the store and the temporary folder must be set first.
+std::optional<Options> parse(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    const QCommandLineOption road(QStringLiteral("road"), QString(),
+                                  QStringLiteral("sinnada|completo|both"), QStringLiteral("both"));
+    const QCommandLineOption count(QStringLiteral("count"), QString(), QStringLiteral("N"),
+                                   QStringLiteral("10000"));
+    const QCommandLineOption checkpoint(QStringLiteral("checkpoint"), QString(),
+                                        QStringLiteral("N"), QStringLiteral("100"));
+    const QCommandLineOption serviceLog(QStringLiteral("service-log"), QString(),
+                                        QStringLiteral("FILE"), QStringLiteral("/dev/null"));
+    parser.addOptions({road, count, checkpoint, serviceLog});
+    if (!parser.parse(arguments))
+        return usage(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usage(QStringLiteral("unknown argument ") + parser.positionalArguments().first());
+    Options options;
+    if (parser.value(road) != QLatin1String("both"))
+        options.roads = QStringList{parser.value(road)};
+    for (const QString& name : options.roads) {
+        if (name != QLatin1String("sinnada") && name != QLatin1String("completo"))
+            return usage(QStringLiteral("unknown road ") + name);
+    }
+    options.count = parser.value(count).toInt();
+    options.checkpoint = parser.value(checkpoint).toInt();
+    if (options.count <= 0 || options.checkpoint <= 0)
+        return usage(QStringLiteral("--count and --checkpoint take a number above 0"));
+    options.serviceLog = parser.value(serviceLog);
+    return options;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a = argv[i];
-        const QByteArray value = i + 1 < argc ? QByteArray(argv[i + 1]) : QByteArray();
-        if (a == "--road" && !value.isEmpty()) {
-            options.roads = value == "both" ? options.roads : QStringList{QString::fromLatin1(value)};
-            ++i;
-        } else if (a == "--count" && value.toInt() > 0) {
-            options.count = value.toInt();
-            ++i;
-        } else if (a == "--checkpoint" && value.toInt() > 0) {
-            options.checkpoint = value.toInt();
-            ++i;
-        } else if (a == "--service-log" && !value.isEmpty()) {
-            options.serviceLog = QString::fromLocal8Bit(value);
-            ++i;
-        } else {
-            std::fprintf(stderr, "usage: soak-bench [--road sinnada|completo|both] [--count N] "
-                                 "[--checkpoint N] [--service-log FILE]\n");
-            return 2;
-        }
-    }
-    for (const QString& road : options.roads) {
-        if (road != QLatin1String("sinnada") && road != QLatin1String("completo")) {
-            std::fprintf(stderr, "unknown road %s\n", qPrintable(road));
-            return 2;
-        }
-    }
+    const std::optional<Options> parsed = parse(argc, argv);
+    if (!parsed)
+        return 2;
+    const Options& options = *parsed;
 
     // A store and a temporary folder of this run only, before Qt reads either.
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/soak-bench-XXXXXX"));

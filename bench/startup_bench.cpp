@@ -42,30 +42,30 @@
 // Without --display it starts its own Xvfb (1280 x 1024 x 24) and stops it at the end.
 #include "ui/style.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -87,41 +87,55 @@ struct Options {
     int runs = 10;
     int settleMs = 1000;
     std::string display;
-    std::string terminal = VT_TERMINAL_EXECUTABLE;
-    std::string demo = VT_DEMO_TERMINAL_EXECUTABLE;
-    std::string bare = VT_BARE_WINDOW_EXECUTABLE;
+    QString terminal;
+    QString demo;
+    QString bare;
     std::string logs;
 };
 
-Options parse(int argc, char** argv)
+Options parse(const QCoreApplication& app)
 {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("The terminal's start against a bare Qt Widgets window of the same size."));
+    parser.addHelpOption();
+    const QCommandLineOption runs(QStringLiteral("runs"),
+                                  QStringLiteral("Launches of each program, after one warm-up "
+                                                 "launch each."),
+                                  QStringLiteral("N"), QStringLiteral("10"));
+    const QCommandLineOption settle(QStringLiteral("settle"),
+                                    QStringLiteral("How long a launch is watched after its first "
+                                                   "screen, in ms."),
+                                    QStringLiteral("MS"), QStringLiteral("1000"));
+    const QCommandLineOption display(QStringLiteral("display"),
+                                     QStringLiteral("An X server that is already running (by "
+                                                    "default an Xvfb of its own)."),
+                                     QStringLiteral(":N"));
+    const QCommandLineOption terminal(
+        QStringLiteral("terminal"), QStringLiteral("The terminal of the sign-in start."),
+        QStringLiteral("PATH"), QStringLiteral(VT_TERMINAL_EXECUTABLE));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"), QStringLiteral("The demo build of the clock-in starts."),
+        QStringLiteral("PATH"), QStringLiteral(VT_DEMO_TERMINAL_EXECUTABLE));
+    const QCommandLineOption bare(
+        QStringLiteral("bare"), QStringLiteral("The bare window to compare with."),
+        QStringLiteral("PATH"), QStringLiteral(VT_BARE_WINDOW_EXECUTABLE));
+    const QCommandLineOption logs(QStringLiteral("keep-logs"),
+                                  QStringLiteral("Keep the programs' output in DIR."),
+                                  QStringLiteral("DIR"));
+    parser.addOptions({runs, settle, display, terminal, demo, bare, logs});
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        fail("unknown argument " + parser.positionalArguments().constFirst().toStdString() +
+             " (see --help)");
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
-                fail("missing value after " + a);
-            return argv[++i];
-        };
-        if (a == "--runs")
-            o.runs = std::max(1, std::atoi(value().c_str()));
-        else if (a == "--settle")
-            o.settleMs = std::max(0, std::atoi(value().c_str()));
-        else if (a == "--display")
-            o.display = value();
-        else if (a == "--terminal")
-            o.terminal = value();
-        else if (a == "--demo")
-            o.demo = value();
-        else if (a == "--bare")
-            o.bare = value();
-        else if (a == "--keep-logs")
-            o.logs = value();
-        else
-            fail("unknown argument " + a +
-                 "\nusage: startup-bench [--runs N] [--settle MS] [--display :N] "
-                 "[--terminal PATH] [--demo PATH] [--bare PATH] [--keep-logs DIR]");
-    }
+    o.runs = std::max(1, parser.value(runs).toInt());
+    o.settleMs = std::max(0, parser.value(settle).toInt());
+    o.display = parser.value(display).toStdString();
+    o.terminal = parser.value(terminal);
+    o.demo = parser.value(demo);
+    o.bare = parser.value(bare);
+    o.logs = parser.value(logs).toStdString();
     return o;
 }
 
@@ -140,44 +154,16 @@ void stopChildrenAndExit(int)
     _exit(1);
 }
 
-// Starts a program with stdin from /dev/null and stdout and stderr into `log`; the other open
-// descriptors that are not close-on-exec (the Xvfb display pipe) are inherited.
-pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-            const std::string& log)
+// Starts `command` with stdin from /dev/null and stdout and stderr into `log`.
+void start(QProcess& process, const QStringList& command, const std::string& log)
 {
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        if (!env.count(name))
-            envStrings.push_back(entry);
-    }
-    for (const auto& [name, value] : env) {
-        if (!value.empty())
-            envStrings.push_back(name + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& s : envStrings)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStrings = args;
-    std::vector<char*> argv;
-    for (std::string& s : argStrings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        fail("cannot start " + args[0] + ": " + std::strerror(rc));
-    return pid;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(QString::fromStdString(log));
+    process.start(command.constFirst(), command.mid(1));
+    if (!process.waitForStarted())
+        fail("cannot start " + command.constFirst().toStdString() + ": " +
+             process.errorString().toStdString());
 }
 
 // VmHWM of a process in KiB, 0 when it cannot be read.
@@ -207,38 +193,25 @@ double cpuMs(pid_t pid)
     return ns / 1e6;
 }
 
-void stop(pid_t pid)
+// Starts an X server of its own on a free display; gives the display (":N") once the server
+// takes connections. Its messages go to `log`.
+std::string startXvfb(QProcess& xvfb, const std::string& log)
 {
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
-
-struct Xvfb {
-    pid_t pid = 0;
-    std::string display;
-};
-
-Xvfb startXvfb(const std::string& log)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        fail("pipe");
-    Xvfb x;
-    x.pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp"},
-                  {}, log);
-    close(fds[1]);
-    std::string number;
-    char c;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty())
+    xvfb.setStandardInputFile(QProcess::nullDevice());
+    xvfb.setStandardErrorFile(QString::fromStdString(log));
+    // Xvfb writes the number of the display it took on the descriptor -displayfd names.
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
+    xvfbPid = pid_t(xvfb.processId());
+    const QDeadlineTimer deadline(20000);
+    while (!xvfb.canReadLine() && xvfb.waitForReadyRead(int(deadline.remainingTime()))) {
+    }
+    const QByteArray number = xvfb.readLine().trimmed();
+    if (number.isEmpty())
         fail("Xvfb did not start (is the xvfb package installed? see " + log + ")");
-    x.display = ":" + number;
-    return x;
+    return ":" + number.toStdString();
 }
 
 // ---- X ----------------------------------------------------------------------------------------
@@ -347,7 +320,7 @@ double difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 
 struct Program {
     std::string name;
-    std::vector<std::string> command;
+    QStringList command;
     std::string store;                   // the per-user store it starts with ("" empty)
     std::vector<std::string> readyLines; // console lines that say it is ready ({}: pixels)
     std::vector<uint8_t> reference;      // the settled first screen
@@ -391,195 +364,319 @@ constexpr double kSameScreen = 0.01; // at most 1 % of the pixels differ (a blin
 constexpr int kWidth = vt::style::windowWidth;
 constexpr int kHeight = vt::style::windowHeight;
 
-// Launches the program once. Without a reference picture (warm-up) it waits until the window
-// has not changed for a second and keeps that picture as the reference.
-Launch launch(X& x, Program& program, const std::string& display, const fs::path& scratch,
-              int settleMs, const std::string& log)
+// The folders of one launch, made afresh: its per-user store (XDG_CONFIG_HOME, holding the
+// program's store when it has one), its temporary folder and its runtime folder.
+struct LaunchFolders {
+    fs::path config, tmp, runtime;
+};
+
+LaunchFolders freshFolders(const Program& program, const fs::path& scratch)
 {
-    const fs::path config = scratch / "config";
-    const fs::path tmp = scratch / "tmp";
-    const fs::path runtime = scratch / "runtime";
-    fs::remove_all(config);
-    fs::remove_all(tmp);
-    fs::create_directories(config);
-    fs::create_directories(tmp);
+    const LaunchFolders folders{scratch / "config", scratch / "tmp", scratch / "runtime"};
+    fs::remove_all(folders.config);
+    fs::remove_all(folders.tmp);
+    fs::create_directories(folders.config);
+    fs::create_directories(folders.tmp);
     if (!program.store.empty()) {
-        fs::create_directories(config / "Velmora");
-        std::ofstream(config / "Velmora" / "Velmora Team.conf") << program.store;
+        fs::create_directories(folders.config / "Velmora");
+        std::ofstream(folders.config / "Velmora" / "Velmora Team.conf") << program.store;
     }
-    const bool byLines = !program.readyLines.empty();
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    const std::map<std::string, std::string> env{{"DISPLAY", display},
-                                                 {"QT_QPA_PLATFORM", "xcb"},
-                                                 {"XDG_CONFIG_HOME", config.string()},
-                                                 {"XDG_RUNTIME_DIR", runtime.string()},
-                                                 {"TMPDIR", tmp.string()},
-                                                 {"WAYLAND_DISPLAY", ""},
-                                                 {"QT_LOGGING_RULES", byLines ? "vt.clockin.debug=true;vt.camera.debug=true" : ""},
-                                                 {"QT_MESSAGE_PATTERN", byLines ? "%{time boot} %{message}" : ""}};
-    const bool warmUp = program.reference.empty() && !byLines;
-    const Clock::time_point t0 = Clock::now();
-    const pid_t pid = spawn(program.command, env, log);
-    measuredPid = pid;
+    fs::create_directories(folders.runtime);
+    fs::permissions(folders.runtime, fs::perms::owner_all, fs::perm_options::replace);
+    return folders;
+}
 
-    std::map<xcb_window_t, xcb_damage_damage_t> damages;
-    xcb_window_t target = 0;
-    Launch result;
-    std::optional<Clock::time_point> mapped, painted, interactive, lastChange;
-    Clock::time_point settleEnd = t0 + std::chrono::seconds(60);
-    const Clock::time_point deadline = t0 + std::chrono::seconds(60);
-    // Pings: each drawing before the first screen is matched sends one (so that the answer
-    // times the program from that drawing on, not from the end of our comparison); after it,
-    // one every 10 ms while none is outstanding.
-    uint32_t pingSerial = 0;
-    uint32_t paintPing = 0;
-    std::map<uint32_t, Clock::time_point> pingsOut;
-    Clock::time_point nextPing = t0;
-    double stall = 0;
+// This process's environment with the X server and the launch's folders; for the starts whose
+// ready is read from the console, the logging of the screen's steps, stamped with the monotonic
+// clock.
+QProcessEnvironment launchEnvironment(const Program& program, const std::string& display,
+                                      const LaunchFolders& folders)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(folders.config.string()));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(folders.runtime.string()));
+    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(folders.tmp.string()));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+    if (!program.readyLines.empty()) {
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("vt.clockin.debug=true;vt.camera.debug=true"));
+        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{time boot} %{message}"));
+    }
+    return env;
+}
 
-    auto sendPing = [&](Clock::time_point now) {
-        x.ping(target, ++pingSerial);
-        pingsOut[pingSerial] = now;
-        return pingSerial;
-    };
-    std::vector<Clock::time_point> drawings; // of the window, when ready is read from the console
-    auto drawn = [&](Clock::time_point now) {
-        if (byLines && target && !painted)
-            drawings.push_back(now);
-        if (painted || !target || byLines)
+// One launch watched from outside through X events, from the moment its process was started: its
+// window is created and mapped, it draws, it answers the pings sent to it. Without a reference
+// picture (warm-up) the watch ends once the window has not changed for a second, and keeps that
+// picture as the reference.
+class Watch {
+public:
+    Watch(X& x, Program& program, int settleMs, const std::string& log, pid_t pid,
+          Clock::time_point t0)
+        : x_(x)
+        , program_(program)
+        , log_(log)
+        , pid_(uint32_t(pid))
+        , t0_(t0)
+        , settleMs_(settleMs)
+        , byLines_(!program.readyLines.empty())
+        , warmUp_(program.reference.empty() && !byLines_)
+        , settleEnd_(t0 + std::chrono::seconds(60))
+        , deadline_(t0 + std::chrono::seconds(60))
+        , nextPing_(t0)
+    {
+    }
+
+    // Reads the X events until the launch is over.
+    void run()
+    {
+        const int fd = xcb_get_file_descriptor(x_.c);
+        for (Clock::time_point now = Clock::now(); !over(now); now = Clock::now()) {
+            due(now);
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, int(std::max<double>(0, std::ceil(msSince(now, wakeAt(now))))));
+            while (xcb_generic_event_t* event = xcb_poll_for_event(x_.c)) {
+                handle(event, Clock::now());
+                free(event);
+            }
+            if (xcb_connection_has_error(x_.c))
+                fail("lost the X connection");
+        }
+    }
+
+    // The figures, once the program is stopped (its console is complete). Releases what the
+    // watch holds in the X server.
+    Launch finish()
+    {
+        for (const auto& [window, damage] : damages_)
+            xcb_damage_destroy(x_.c, damage);
+        xcb_flush(x_.c);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x_.c))
+            free(event); // errors for damage objects whose windows are gone
+        Launch result;
+        result.ok = ok_;
+        if (mapped_)
+            result.mapped = msSince(t0_, *mapped_);
+        if (painted_)
+            result.painted = msSince(t0_, *painted_);
+        if (interactive_)
+            result.interactive = msSince(t0_, *interactive_);
+        result.stall = stall_;
+        if (byLines_) {
+            const std::map<std::string, double> times = consoleTimes(log_, t0_);
+            result.position = span(times, "position asked", "position read");
+            result.camera = span(times, "camera opening", "camera open");
+            result.own = result.painted - result.position - result.camera;
+        }
+        return result;
+    }
+
+private:
+    // Painted and answering, with no ping outstanding: the settle time is running.
+    bool settling() const { return painted_ && interactive_ && pingsOut_.empty(); }
+
+    // True when the launch is over: its reference picture is taken, or its first screen was
+    // painted and answered and the settle time is over, or 60 s have gone by (not ok).
+    bool over(Clock::time_point now)
+    {
+        if (now > deadline_) {
+            std::fprintf(stderr, "%s: no settled, answering window within 60 s (log: %s)\n",
+                         program_.name.c_str(), log_.c_str());
+            return true;
+        }
+        if (warmUp_ && lastChange_ && now - *lastChange_ > std::chrono::seconds(1)) {
+            program_.reference = x_.grab(target_, kWidth, kHeight);
+            ok_ = !program_.reference.empty();
+            return true;
+        }
+        if (settling() && now >= settleEnd_) {
+            ok_ = true;
+            return true;
+        }
+        return false;
+    }
+
+    // What does not wait for an event: the ready lines, the next ping of the settle time.
+    void due(Clock::time_point now)
+    {
+        if (byLines_ && target_ && !painted_)
+            readFromTheLines(now);
+        if (settling() && now >= nextPing_ && now < settleEnd_)
+            sendPing(now);
+    }
+
+    // The next ping or the end of the settle time, at the latest 20 ms from now.
+    Clock::time_point wakeAt(Clock::time_point now) const
+    {
+        const Clock::time_point wake = now + std::chrono::milliseconds(20);
+        return settling() ? std::min({wake, nextPing_, settleEnd_}) : wake;
+    }
+
+    void handle(const xcb_generic_event_t* event, Clock::time_point now)
+    {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY)
+            created(reinterpret_cast<const xcb_create_notify_event_t*>(event));
+        else if (type == XCB_MAP_NOTIFY)
+            mapped(reinterpret_cast<const xcb_map_notify_event_t*>(event), now);
+        else if (type == x_.damageEvent + XCB_DAMAGE_NOTIFY)
+            damaged(reinterpret_cast<const xcb_damage_notify_event_t*>(event), now);
+        else if (type == XCB_CLIENT_MESSAGE)
+            answered(reinterpret_cast<const xcb_client_message_event_t*>(event), now);
+    }
+
+    // Every new top-level window gets a damage object: the program's may draw before it is
+    // mapped.
+    void created(const xcb_create_notify_event_t* e)
+    {
+        if (e->parent != x_.root || damages_.count(e->window))
             return;
-        if (warmUp) {
-            lastChange = now;
+        const xcb_damage_damage_t d = xcb_generate_id(x_.c);
+        xcb_damage_create(x_.c, d, e->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        damages_[e->window] = d;
+        xcb_flush(x_.c);
+    }
+
+    // The program's window: the first it maps at the terminal's size.
+    void mapped(const xcb_map_notify_event_t* e, Clock::time_point now)
+    {
+        if (target_ || x_.windowPid(e->window) != pid_)
+            return;
+        auto* geometry = xcb_get_geometry_reply(x_.c, xcb_get_geometry(x_.c, e->window), nullptr);
+        const bool ours = geometry && geometry->width == kWidth && geometry->height == kHeight;
+        free(geometry);
+        if (ours) {
+            target_ = e->window;
+            mapped_ = now;
+            drawn(now); // it may have drawn already
+        }
+    }
+
+    void damaged(const xcb_damage_notify_event_t* e, Clock::time_point now)
+    {
+        xcb_damage_subtract(x_.c, e->damage, XCB_NONE, XCB_NONE);
+        xcb_flush(x_.c);
+        if (e->drawable == target_)
+            drawn(now);
+    }
+
+    void answered(const xcb_client_message_event_t* e, Clock::time_point now)
+    {
+        const auto out = pingsOut_.find(e->data.data32[1]);
+        if (e->window != x_.root || e->type != x_.wmProtocols ||
+            e->data.data32[0] != x_.netWmPing || out == pingsOut_.end())
+            return;
+        if (out->first == paintPing_)
+            interactive_ = now;
+        if (painted_ && out->first >= paintPing_)
+            stall_ = std::max(stall_, msSince(out->second, now));
+        pingsOut_.erase(out);
+        nextPing_ = now + std::chrono::milliseconds(10);
+    }
+
+    // Pings: each drawing before the first screen is matched sends one (so that the answer times
+    // the program from that drawing on, not from the end of our comparison); after it, one every
+    // 10 ms while none is outstanding.
+    uint32_t sendPing(Clock::time_point now)
+    {
+        x_.ping(target_, ++pingSerial_);
+        pingsOut_[pingSerial_] = now;
+        return pingSerial_;
+    }
+
+    // The window has drawn: is it the first screen, by its pixels?
+    void drawn(Clock::time_point now)
+    {
+        if (byLines_ && target_ && !painted_)
+            drawings_.push_back(now);
+        if (painted_ || !target_ || byLines_)
+            return;
+        if (warmUp_) {
+            lastChange_ = now;
             return;
         }
         const uint32_t ping = sendPing(now);
-        if (difference(x.grab(target, kWidth, kHeight), program.reference) <= kSameScreen) {
-            painted = now;
-            paintPing = ping;
-            settleEnd = now + std::chrono::milliseconds(settleMs);
-        }
-    };
-
-    const int fd = xcb_get_file_descriptor(x.c);
-    for (;;) {
-        Clock::time_point now = Clock::now();
-        if (now > deadline) {
-            std::fprintf(stderr, "%s: no settled, answering window within 60 s (log: %s)\n",
-                         program.name.c_str(), log.c_str());
-            break;
-        }
-        if (warmUp && lastChange && now - *lastChange > std::chrono::seconds(1)) {
-            program.reference = x.grab(target, kWidth, kHeight);
-            result.ok = !program.reference.empty();
-            break;
-        }
-        if (painted && interactive && now >= settleEnd && pingsOut.empty()) {
-            result.ok = true;
-            break;
-        }
-        if (byLines && target && !painted) {
-            // Ready at the first drawing of the window that follows the last of the lines (the
-            // lines come from the screen's code; the pixels reach the window after them). The
-            // ping sent now times the program from then.
-            const std::map<std::string, double> times = consoleTimes(log, t0);
-            double ready = 0;
-            bool all = true;
-            for (const std::string& line : program.readyLines) {
-                const auto found = times.find(line);
-                all = all && found != times.end();
-                if (found != times.end())
-                    ready = std::max(ready, found->second);
-            }
-            const Clock::time_point readyAt = t0 + std::chrono::microseconds(int64_t(ready * 1000));
-            const auto shown = std::find_if(drawings.begin(), drawings.end(),
-                                            [&](Clock::time_point t) { return t >= readyAt; });
-            if (all && shown != drawings.end()) {
-                painted = *shown;
-                paintPing = sendPing(now);
-                settleEnd = now + std::chrono::milliseconds(settleMs);
-            }
-        }
-        if (painted && interactive && pingsOut.empty() && now >= nextPing && now < settleEnd)
-            sendPing(now);
-        // Wake up for the next ping or the end of the settle time, at the latest after 20 ms.
-        Clock::time_point wake = now + std::chrono::milliseconds(20);
-        if (painted && interactive && pingsOut.empty())
-            wake = std::min({wake, nextPing, settleEnd});
-        pollfd p{fd, POLLIN, 0};
-        poll(&p, 1, int(std::max<double>(0, std::ceil(msSince(now, wake)))));
-        while (xcb_generic_event_t* event = xcb_poll_for_event(x.c)) {
-            now = Clock::now();
-            const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_CREATE_NOTIFY) {
-                auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
-                if (e->parent == x.root && !damages.count(e->window)) {
-                    const xcb_damage_damage_t d = xcb_generate_id(x.c);
-                    xcb_damage_create(x.c, d, e->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-                    damages[e->window] = d;
-                    xcb_flush(x.c);
-                }
-            } else if (type == XCB_MAP_NOTIFY) {
-                auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
-                if (!target && x.windowPid(e->window) == uint32_t(pid)) {
-                    auto* geometry =
-                        xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, e->window), nullptr);
-                    const bool ours =
-                        geometry && geometry->width == kWidth && geometry->height == kHeight;
-                    free(geometry);
-                    if (ours) {
-                        target = e->window;
-                        mapped = now;
-                        drawn(now); // it may have drawn already
-                    }
-                }
-            } else if (type == x.damageEvent + XCB_DAMAGE_NOTIFY) {
-                auto* e = reinterpret_cast<xcb_damage_notify_event_t*>(event);
-                xcb_damage_subtract(x.c, e->damage, XCB_NONE, XCB_NONE);
-                xcb_flush(x.c);
-                if (e->drawable == target)
-                    drawn(now);
-            } else if (type == XCB_CLIENT_MESSAGE) {
-                auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
-                const auto out = pingsOut.find(e->data.data32[1]);
-                if (e->window == x.root && e->type == x.wmProtocols &&
-                    e->data.data32[0] == x.netWmPing && out != pingsOut.end()) {
-                    if (out->first == paintPing)
-                        interactive = now;
-                    if (painted && out->first >= paintPing)
-                        stall = std::max(stall, msSince(out->second, now));
-                    pingsOut.erase(out);
-                    nextPing = now + std::chrono::milliseconds(10);
-                }
-            }
-            free(event);
-        }
-        if (xcb_connection_has_error(x.c))
-            fail("lost the X connection");
+        if (difference(x_.grab(target_, kWidth, kHeight), program_.reference) <= kSameScreen)
+            firstScreen(now, ping, now);
     }
 
-    result.peak = peakKiB(pid);
-    result.cpu = cpuMs(pid);
-    stop(pid);
+    // Ready at the first drawing of the window that follows the last of the lines (the lines come
+    // from the screen's code; the pixels reach the window after them). The ping sent now times
+    // the program from then.
+    void readFromTheLines(Clock::time_point now)
+    {
+        const std::map<std::string, double> times = consoleTimes(log_, t0_);
+        double ready = 0;
+        bool all = true;
+        for (const std::string& line : program_.readyLines) {
+            const auto found = times.find(line);
+            all = all && found != times.end();
+            if (found != times.end())
+                ready = std::max(ready, found->second);
+        }
+        const Clock::time_point readyAt = t0_ + std::chrono::microseconds(int64_t(ready * 1000));
+        const auto shown = std::find_if(drawings_.begin(), drawings_.end(),
+                                        [&](Clock::time_point t) { return t >= readyAt; });
+        if (all && shown != drawings_.end())
+            firstScreen(*shown, sendPing(now), now);
+    }
+
+    // The first screen was drawn `at`; the answer to `ping` says the program reads its events
+    // again. The settle time runs from `now`.
+    void firstScreen(Clock::time_point at, uint32_t ping, Clock::time_point now)
+    {
+        painted_ = at;
+        paintPing_ = ping;
+        settleEnd_ = now + std::chrono::milliseconds(settleMs_);
+    }
+
+    X& x_;
+    Program& program_;
+    const std::string log_;
+    const uint32_t pid_;
+    const Clock::time_point t0_;
+    const int settleMs_;
+    const bool byLines_; // ready is read from the console lines
+    const bool warmUp_;  // takes the reference picture
+    bool ok_ = false;
+    std::map<xcb_window_t, xcb_damage_damage_t> damages_;
+    xcb_window_t target_ = 0;
+    std::optional<Clock::time_point> mapped_, painted_, interactive_, lastChange_;
+    std::vector<Clock::time_point> drawings_; // of the window, when ready is read from the lines
+    Clock::time_point settleEnd_;
+    const Clock::time_point deadline_;
+    uint32_t pingSerial_ = 0;
+    uint32_t paintPing_ = 0;
+    std::map<uint32_t, Clock::time_point> pingsOut_;
+    Clock::time_point nextPing_;
+    double stall_ = 0;
+};
+
+// Launches the program once and watches it.
+Launch launch(X& x, Program& program, const std::string& display, const fs::path& scratch,
+              int settleMs, const std::string& log)
+{
+    QProcess process;
+    process.setProcessEnvironment(
+        launchEnvironment(program, display, freshFolders(program, scratch)));
+    const Clock::time_point t0 = Clock::now();
+    start(process, program.command, log);
+    const pid_t pid = pid_t(process.processId());
+    measuredPid = pid;
+    Watch watch(x, program, settleMs, log, pid, t0);
+    watch.run();
+    const long peak = peakKiB(pid);
+    const double cpu = cpuMs(pid);
+    process.kill();
+    process.waitForFinished();
     measuredPid = 0;
-    for (const auto& [window, damage] : damages)
-        xcb_damage_destroy(x.c, damage);
-    xcb_flush(x.c);
-    while (xcb_generic_event_t* event = xcb_poll_for_event(x.c))
-        free(event); // errors for damage objects whose windows are gone
-    if (mapped)
-        result.mapped = msSince(t0, *mapped);
-    if (painted)
-        result.painted = msSince(t0, *painted);
-    if (interactive)
-        result.interactive = msSince(t0, *interactive);
-    result.stall = stall;
-    if (byLines) {
-        const std::map<std::string, double> times = consoleTimes(log, t0);
-        result.position = span(times, "position asked", "position read");
-        result.camera = span(times, "camera opening", "camera open");
-        result.own = result.painted - result.position - result.camera;
-    }
+    Launch result = watch.finish();
+    result.peak = peak;
+    result.cpu = cpu;
     return result;
 }
 
@@ -635,7 +732,8 @@ void printRow(const char* name, const std::vector<double>& v, const char* unit)
 
 int main(int argc, char** argv)
 {
-    const Options options = parse(argc, argv);
+    QCoreApplication app(argc, argv);
+    const Options options = parse(app);
     const fs::path scratch =
         fs::temp_directory_path() / ("startup-bench-" + std::to_string(getpid()));
     fs::create_directories(scratch);
@@ -644,13 +742,9 @@ int main(int argc, char** argv)
 
     signal(SIGINT, stopChildrenAndExit);
     signal(SIGTERM, stopChildrenAndExit);
-    Xvfb xvfb;
-    std::string display = options.display;
-    if (display.empty()) {
-        xvfb = startXvfb((logs / "xvfb.log").string());
-        xvfbPid = xvfb.pid;
-        display = xvfb.display;
-    }
+    QProcess xvfb;
+    const std::string display =
+        options.display.empty() ? startXvfb(xvfb, (logs / "xvfb.log").string()) : options.display;
     X x;
     x.open(display);
 
@@ -664,7 +758,7 @@ int main(int argc, char** argv)
     Program programs[kPrograms] = {
         {"bare-window", {options.bare}, {}, {}, {}},
         {"sign-in", {options.terminal}, {}, {}, {}},
-        {"bare-window --text", {options.bare, "--text"}, {}, {}, {}},
+        {"bare-window --text", {options.bare, QStringLiteral("--text")}, {}, {}, {}},
         {"clock type 1", {options.demo}, signedIn("1"), {"buttons shown", "first frame drawn"}, {}},
         {"clock type 4", {options.demo}, signedIn("4"), {"buttons shown"}, {}}};
     Summary summaries[kPrograms];
@@ -744,8 +838,10 @@ int main(int argc, char** argv)
     }
 
     xcb_disconnect(x.c);
-    if (xvfb.pid)
-        stop(xvfb.pid);
+    if (xvfb.state() != QProcess::NotRunning) {
+        xvfb.terminate(); // lets it remove its lock file and socket
+        xvfb.waitForFinished();
+    }
     if (options.logs.empty())
         fs::remove_all(scratch);
     return 0;

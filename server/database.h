@@ -54,7 +54,7 @@ struct Profile {
         direccion;
 };
 
-// One record as stored (see the records table in tests/support/localservice.h).
+// One record as stored: a row of the records table (the schema is kSchema in database.cpp).
 struct Record {
     qint64 id = 0;
     qint64 companyId = 0;

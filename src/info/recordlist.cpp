@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace vt {
 
@@ -21,42 +22,31 @@ constexpr int kPadY = 8;
 
 // The rows of a card and the cells they hold (row 3 is the four header cells, row 4 their
 // values).
-const QList<QList<RecordCard::Cell>>& cardRows()
+const std::array<QList<RecordCard::Cell>, RecordCard::rowCount>& cardRows()
 {
     using C = RecordCard;
-    static const QList<QList<C::Cell>> rows = {
+    static const std::array<QList<C::Cell>, C::rowCount> rows = {{
         {C::Nombre},
         {C::Fecha},
         {C::RegistroHeader, C::HoraHeader, C::DiferenciaHeader, C::SucursalHeader},
         {C::RegistroValue, C::HoraValue, C::DiferenciaValue, C::SucursalValue},
         {C::DireccionHeader},
         {C::DireccionValue},
-    };
+    }};
     return rows;
 }
 
-// Lays out the rows of a card `width` wide into `cells`, each row as high as its highest text
-// (`textHeight(cell, text width)`) and the padding; gives the card's height.
-template <class TextHeight>
-int layOutCells(int width, std::array<QRectF, RecordCard::CellCount>& cells, TextHeight textHeight)
+// Where column `column` of a row of `columns` cells begins and ends across a card `width` wide.
+std::pair<qreal, qreal> columnEdges(int width, int column, qsizetype columns)
 {
-    qreal y = 0;
-    for (const QList<RecordCard::Cell>& row : cardRows()) {
-        const int columns = int(row.size());
-        qreal rowText = 0;
-        for (int c = 0; c < columns; ++c) {
-            const qreal left = std::round(width * qreal(c) / columns);
-            const qreal right = std::round(width * qreal(c + 1) / columns);
-            const RecordCard::Cell cell = row.at(c);
-            cells[cell] = QRectF(left, y, right - left, 0);
-            rowText = std::max(rowText, textHeight(cell, right - left - 2 * kPadX));
-        }
-        const qreal rowHeight = std::ceil(rowText) + 2 * kPadY;
-        for (const RecordCard::Cell cell : row)
-            cells[cell].setHeight(rowHeight);
-        y += rowHeight;
-    }
-    return int(y) + 1; // the closing border line
+    return {std::round(width * qreal(column) / qreal(columns)),
+            std::round(width * qreal(column + 1) / qreal(columns))};
+}
+
+// The width a cell lays its text out in.
+qreal textWidth(std::pair<qreal, qreal> edges)
+{
+    return edges.second - edges.first - 2 * kPadX;
 }
 
 } // namespace
@@ -78,22 +68,53 @@ qreal CardTextHeights::height(const QString& text, int pixelSize, qreal width)
     return wrappedHeight(*wrappedText(text, style::rmedium(pixelSize), width));
 }
 
-RecordCard::RecordCard(const Registro& record, int width)
-    : record_(record)
-    , width_(width)
+RecordCard::RowHeights RecordCard::measure(const Registro& record, int width,
+                                           CardTextHeights& texts)
 {
-    height_ = layOutCells(width, cells_, [this](Cell cell, qreal textWidth) {
-        texts_[cell] = wrappedText(cellText(cell), style::rmedium(cellPixelSize(cell)), textWidth);
-        return wrappedHeight(*texts_[cell]);
-    });
+    RowHeights heights{};
+    for (size_t r = 0; r < heights.size(); ++r) {
+        const QList<Cell>& row = cardRows()[r];
+        qreal highest = 0;
+        for (int c = 0; c < row.size(); ++c) {
+            const Cell cell = row.at(c);
+            highest = std::max(highest, texts.height(cellText(record, cell), cellPixelSize(cell),
+                                                     textWidth(columnEdges(width, c, row.size()))));
+        }
+        heights[r] = int(std::ceil(highest)) + 2 * kPadY;
+    }
+    return heights;
 }
 
-int RecordCard::heightFor(const Registro& record, int width, CardTextHeights& texts)
+int RecordCard::height(const RowHeights& rows)
 {
-    std::array<QRectF, CellCount> cells;
-    return layOutCells(width, cells, [&](Cell cell, qreal textWidth) {
-        return texts.height(cellText(record, cell), cellPixelSize(cell), textWidth);
-    });
+    return std::accumulate(rows.begin(), rows.end(), 0) + 1; // the closing border line
+}
+
+RecordCard::RecordCard(const Registro& record, int width, const RowHeights& rows)
+    : record_(record)
+    , width_(width)
+    , height_(height(rows))
+{
+    int y = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const QList<Cell>& row = cardRows()[r];
+        for (int c = 0; c < row.size(); ++c) {
+            const Cell cell = row.at(c);
+            const auto edges = columnEdges(width, c, row.size());
+            cells_[cell] = QRectF(edges.first, y, edges.second - edges.first, rows[r]);
+            texts_[cell] =
+                wrappedText(cellText(cell), style::rmedium(cellPixelSize(cell)), textWidth(edges));
+        }
+        y += rows[r];
+    }
+}
+
+RecordCard::RecordCard(const Registro& record, int width)
+    : RecordCard(record, width, [&] {
+        CardTextHeights texts;
+        return measure(record, width, texts);
+    }())
+{
 }
 
 int RecordCard::cellPixelSize(Cell cell)
@@ -271,7 +292,7 @@ QRect RecordDelegate::cardArea(const QRect& row, const QModelIndex& index)
 void RecordDelegate::forget()
 {
     width_ = -1;
-    heights_.clear();
+    measured_.clear();
     cards_.clear();
     texts_.clear();
 }
@@ -282,30 +303,36 @@ void RecordDelegate::keepWidth() const
     if (width == width_)
         return;
     width_ = width;
-    heights_.clear();
+    measured_.clear();
     cards_.clear();
+}
+
+const RecordCard::RowHeights& RecordDelegate::rowHeights(const QModelIndex& index) const
+{
+    keepWidth();
+    const size_t row = size_t(index.row());
+    if (measured_.size() <= row)
+        measured_.resize(size_t(index.model()->rowCount()));
+    std::optional<RecordCard::RowHeights>& rows = measured_[row];
+    if (!rows)
+        rows = RecordCard::measure(RecordModel::record(index), width_, texts_);
+    return *rows;
 }
 
 const RecordCard& RecordDelegate::card(const QModelIndex& index) const
 {
-    keepWidth();
+    const RecordCard::RowHeights& rows = rowHeights(index);
     const int row = index.row();
     if (RecordCard* kept = cards_.object(row))
         return *kept;
-    auto* card = new RecordCard(RecordModel::record(index), width_);
+    auto* card = new RecordCard(RecordModel::record(index), width_, rows);
     cards_.insert(row, card);
     return *card;
 }
 
 QSize RecordDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    keepWidth();
-    const size_t row = size_t(index.row());
-    if (heights_.size() <= row)
-        heights_.resize(size_t(index.model()->rowCount()), -1);
-    int& height = heights_[row];
-    if (height < 0)
-        height = RecordCard::heightFor(RecordModel::record(index), width_, texts_);
+    const int height = RecordCard::height(rowHeights(index));
     const QMargins margins = cardMargins(index);
     // The view makes every row as wide as itself.
     return {1, margins.top() + height + margins.bottom()};

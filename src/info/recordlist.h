@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTextLayout;
@@ -16,7 +17,8 @@ namespace vt {
 
 // The heights wrappedText() gives the texts of cards, found without laying a text out again for
 // every cell it fits in on one line: each text is laid out once on an unbounded line, and when
-// that line fits a cell its height is the text's height there.
+// that line fits a cell its height is the text's height there. A text that wraps is laid out at
+// the cell's width.
 class CardTextHeights {
 public:
     qreal height(const QString& text, int pixelSize, qreal width);
@@ -31,10 +33,10 @@ private:
     QHash<QPair<int, QString>, Line> lines_;
 };
 
-// One record as a bordered table of five rows, every text centred in "rmedium": the name, the
+// One record as a bordered table of six rows, every text centred in "rmedium": the name, the
 // date, the four columns "Registro", "Hora", "Diferencia" and "Sucursal" (header over value),
 // the header "Dirección" and the address. Long texts wrap inside their cells. A card is laid out
-// for one width and draws itself with any painter.
+// for one width from the heights of its rows (measure()) and draws itself with any painter.
 class RecordCard {
 public:
     // The cells, top to bottom and left to right.
@@ -59,14 +61,23 @@ public:
         int pixelSize;
     };
 
+    // The height of each row of a card, top to bottom: its highest text and the padding.
+    static constexpr size_t rowCount = 6;
+    using RowHeights = std::array<int, rowCount>;
+
+    // How high the rows of the card of `record` are at `width`: the one measure of a card, which
+    // places its cells and gives its height. `texts` keeps the texts measured for the next cards.
+    static RowHeights measure(const Registro& record, int width, CardTextHeights& texts);
+    // The height of a card with these rows (the closing border line included).
+    static int height(const RowHeights& rows);
+
+    // The card of `record` at `width`, its rows as measure() found them.
+    RecordCard(const Registro& record, int width, const RowHeights& rows);
+    // The card of `record` at `width`, measured on its own.
     RecordCard(const Registro& record, int width);
     ~RecordCard();
     RecordCard(RecordCard&&) noexcept;
     RecordCard& operator=(RecordCard&&) noexcept;
-
-    // The height of the card of `record` at `width`, as it comes out laid out, without laying
-    // it out; `texts` keeps the texts measured for the next cards.
-    static int heightFor(const Registro& record, int width, CardTextHeights& texts);
 
     static QString cellText(const Registro& record, Cell cell);
     static int cellPixelSize(Cell cell);
@@ -121,8 +132,9 @@ private:
 
 // Draws each row of a RecordModel as its card. A row is as wide as the view and holds its card
 // with a margin of `spacing` at the sides; two cards are `spacing` apart, and the first and the
-// last are `spacing` from the ends of the list. Cards are laid out when a row is measured or
-// drawn; the heights are kept, and the cards last drawn.
+// last are `spacing` from the ends of the list. A row's card is measured once for the width of
+// the cards, when the row is first measured or drawn; the measures are kept for every row, and
+// the cards last drawn.
 class RecordDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -145,12 +157,13 @@ public:
     int laidOutCards() const { return int(cards_.count()); }
 
 private:
+    const RecordCard::RowHeights& rowHeights(const QModelIndex& index) const;
     const RecordCard& card(const QModelIndex& index) const;
     void keepWidth() const;
 
     QListView* view_;
     mutable int width_ = -1;
-    mutable std::vector<int> heights_; // by row; -1 until measured
+    mutable std::vector<std::optional<RecordCard::RowHeights>> measured_; // by row
     mutable CardTextHeights texts_;
     mutable QCache<int, RecordCard> cards_{keptCards};
 };

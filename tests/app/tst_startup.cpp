@@ -1,6 +1,12 @@
 // Start-up: registering the back-ends does not start the media stack, nor does drawing the sign-in
 // form; a failing platform back-end is reported and the
 // terminal still opens on "/home"; every named route builds a new screen each time it is opened.
+//
+// The two media-stack checks look at the libraries the whole process has loaded, which any test
+// that lists the cameras changes for good, so each runs in a process of its own: the executable
+// started again as
+//   tst_startup --fresh-process FUNCTION
+// runs only that function of FreshProcessChecks.
 #include "app/terminal.h"
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
@@ -23,6 +29,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -79,6 +86,48 @@ protected:
     }
 };
 
+// The checks that hold only in a process in which no other test has run.
+class FreshProcessChecks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { clearStoredSettings(); }
+
+    // Registering the back-ends reports no failure and loads no library of the media stack.
+    void registeringLeavesTheMediaStackAlone()
+    {
+        QVERIFY(!mediaStackLoaded());
+        captureConsole();
+        consoleLines().clear();
+        checkBackends(defaultBackends(runningOs()));
+        QCOMPARE(consoleLines().filter(QStringLiteral("back-end")), QStringList());
+        QVERIFY(!mediaStackLoaded());
+    }
+
+    // Started as the program starts it, the terminal draws the sign-in form without starting the
+    // media stack: the back-end plugin and GStreamer come with the first listing of the cameras.
+    void theSignInFormComesUpWithoutTheMediaStack()
+    {
+        QVERIFY(!mediaStackLoaded());
+        checkBackends(defaultBackends(runningOs()));
+        QtPlatform layers;
+        TestTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9")), layers.platform());
+        terminal.terminal().launch();
+        QTRY_VERIFY(terminal.window()->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(terminal.window()));
+        QVERIFY(terminal.top<Home>());
+        QVERIFY(!terminal.window()->grab().isNull());
+        QVERIFY(!mediaStackLoaded());
+
+        bool ok = false;
+        layers.camera.availableCameras(&ok);
+        QVERIFY(ok);
+        QVERIFY(mediaStackLoaded());
+    }
+};
+
+constexpr char kFreshProcess[] = "--fresh-process";
+
 } // namespace
 
 class TestStartup : public QObject {
@@ -87,19 +136,13 @@ class TestStartup : public QObject {
 private slots:
     void init() { clearStoredSettings(); }
 
-    // Runs first: later tests start the media stack themselves.
     void registeringLeavesTheMediaStackAlone()
     {
 #ifndef Q_OS_LINUX
         QSKIP("Reads the libraries loaded from /proc/self/maps");
 #else
-        if (mediaStackLoaded())
-            QSKIP("The media stack was started by an earlier test.");
-        captureConsole();
-        consoleLines().clear();
-        checkBackends(defaultBackends(runningOs()));
-        QCOMPARE(consoleLines().filter(QStringLiteral("back-end")), QStringList());
-        QVERIFY(!mediaStackLoaded());
+        const QString failure = failureInAFreshProcess("registeringLeavesTheMediaStackAlone");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 #endif
     }
 
@@ -144,29 +187,13 @@ private slots:
         QVERIFY(!first.scrollBarShown);
     }
 
-    // Started as the program starts it, the terminal draws the sign-in form without starting the
-    // media stack: the back-end plugin and GStreamer come with the first listing of the cameras.
-    // Runs before any other test lists them.
     void theSignInFormComesUpWithoutTheMediaStack()
     {
 #ifndef Q_OS_LINUX
         QSKIP("Reads the libraries loaded from /proc/self/maps");
 #else
-        QVERIFY(!mediaStackLoaded());
-        checkBackends(defaultBackends(runningOs()));
-        QtPlatform layers;
-        TestTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9")), layers.platform());
-        terminal.terminal().launch();
-        QTRY_VERIFY(terminal.window()->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(terminal.window()));
-        QVERIFY(terminal.top<Home>());
-        QVERIFY(!terminal.window()->grab().isNull());
-        QVERIFY(!mediaStackLoaded());
-
-        bool ok = false;
-        layers.camera.availableCameras(&ok);
-        QVERIFY(ok);
-        QVERIFY(mediaStackLoaded());
+        const QString failure = failureInAFreshProcess("theSignInFormComesUpWithoutTheMediaStack");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 #endif
     }
 
@@ -326,7 +353,37 @@ private slots:
         QTRY_VERIFY(screen->entradaButton()->isVisible());
         QVERIFY(screen->salidaButton()->isVisible());
     }
+
+private:
+    // Runs one function of FreshProcessChecks in a new process of this executable: empty when it
+    // passed, else what it wrote.
+    static QString failureInAFreshProcess(const char* function)
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QLatin1String(kFreshProcess), QLatin1String(function)});
+        const bool finished = child.waitForFinished(120000);
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (!finished)
+            return QStringLiteral("did not finish: ") + child.errorString() + u'\n' + output;
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return output;
+        return {};
+    }
 };
 
-QTEST_MAIN(TestStartup)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (argc == 3 && qstrcmp(argv[1], kFreshProcess) == 0) {
+        FreshProcessChecks checks;
+        char* only[] = {argv[0], argv[2]};
+        return QTest::qExec(&checks, 2, only);
+    }
+    TestStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_startup.moc"

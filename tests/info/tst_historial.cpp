@@ -5,16 +5,21 @@
 
 #include "info/historial.h"
 #include "info/recordlist.h"
+#include "info/wraplabel.h"
 #include "settings/diseno.h"
 #include "ui/appbar.h"
 #include "ui/images.h"
+#include "ui/style.h"
 
 #include <QAccessible>
 #include <QNetworkAccessManager>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace infotest;
 using vt::Historial;
@@ -72,8 +77,8 @@ private slots:
     void cardColours_data();
     void cardColours();
     void longTextsWrap();
-    void cardHeightWithoutLayingOut_data();
-    void cardHeightWithoutLayingOut();
+    void rowsAsHighAsTheirHighestText_data();
+    void rowsAsHighAsTheirHighestText();
     void scrollsToTheLastRecord_data();
     void scrollsToTheLastRecord();
     void keysMoveFromCardToCard_data();
@@ -383,7 +388,7 @@ void TestHistorial::longTextsWrap()
     QCOMPARE(wrapped.height(), list->card(1).height());
 }
 
-void TestHistorial::cardHeightWithoutLayingOut_data()
+void TestHistorial::rowsAsHighAsTheirHighestText_data()
 {
     QTest::addColumn<QString>("nombre");
     QTest::addColumn<QString>("sucursal");
@@ -410,9 +415,9 @@ void TestHistorial::cardHeightWithoutLayingOut_data()
                                << "Centro" << 1;
 }
 
-// The heights the list lays its rows out with, found without laying the cards out, are those of
-// the cards as drawn.
-void TestHistorial::cardHeightWithoutLayingOut()
+// A card's rows, measured without laying out the texts that fit on one line, are each as high as
+// the highest of its texts laid out in its cell, and the padding (8 pixels above and below).
+void TestHistorial::rowsAsHighAsTheirHighestText()
 {
     QFETCH(QString, nombre);
     QFETCH(QString, sucursal);
@@ -427,14 +432,36 @@ void TestHistorial::cardHeightWithoutLayingOut()
     record.diferencia = "-00:00:48";
     record.sucursal = sucursal;
     record.direccion = nombre + " " + sucursal;
+    // Measured, then again from the texts kept; and with texts kept from another width, which do
+    // not count for this one.
     vt::CardTextHeights texts;
-    // Twice: measured, then from what was kept.
-    QCOMPARE(RecordCard::heightFor(record, width, texts), RecordCard(record, width).height());
-    QCOMPARE(RecordCard::heightFor(record, width, texts), RecordCard(record, width).height());
-    // Kept texts measured at another width do not count for this one.
     vt::CardTextHeights wide;
-    RecordCard::heightFor(record, 2000, wide);
-    QCOMPARE(RecordCard::heightFor(record, width, wide), RecordCard(record, width).height());
+    RecordCard::measure(record, 2000, wide);
+    for (vt::CardTextHeights* kept : {&texts, &texts, &wide}) {
+        const RecordCard card(record, width, RecordCard::measure(record, width, *kept));
+        QMap<int, qreal> highest; // by the top of the row
+        for (int i = 0; i < RecordCard::CellCount; ++i) {
+            const auto cell = RecordCard::Cell(i);
+            const QRect box = card.cellRect(cell);
+            // Laid out in the cell, 6 pixels in from either side.
+            const auto text = vt::wrappedText(card.cellText(cell),
+                                              vt::style::rmedium(RecordCard::cellPixelSize(cell)),
+                                              box.width() - 12);
+            highest[box.top()] = std::max(highest.value(box.top()), vt::wrappedHeight(*text));
+        }
+        QCOMPARE(highest.size(), qsizetype(RecordCard::rowCount));
+        for (int i = 0; i < RecordCard::CellCount; ++i) {
+            const QRect box = card.cellRect(RecordCard::Cell(i));
+            QCOMPARE(box.height(), int(std::ceil(highest.value(box.top()))) + 16);
+        }
+        // The rows follow one another; the closing border line ends the card.
+        int top = 0;
+        for (auto row = highest.cbegin(); row != highest.cend(); ++row) {
+            QCOMPARE(row.key(), top);
+            top += int(std::ceil(row.value())) + 16;
+        }
+        QCOMPARE(card.height(), top + 1);
+    }
 }
 
 void TestHistorial::scrollsToTheLastRecord_data()
