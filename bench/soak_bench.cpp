@@ -197,10 +197,8 @@ bool soak(LocalService& service, const QString& road, const Options& options)
     const QString success = QStringLiteral("Tu Entrada se registró correctamente");
     auto ready = [&rig] {
         ClockInScreen* s = rig.screen;
-        return s && rig.nav()->top() == s && !rig.overlay()->isShown() &&
-               !s->registrationUnderWay() && !s->state().loading &&
-               (!s->cameraSession() || s->cameraSession()->ready()) &&
-               (!s->location() || s->location()->located());
+        return s && rig.nav()->top() == s && !rig.overlay()->isShown() && !pressHeld(s) &&
+               readyForPress(s);
     };
     auto step = [&road](bool ok, const char* what, int n) {
         if (!ok)
@@ -237,7 +235,7 @@ bool soak(LocalService& service, const QString& road, const Options& options)
         // The message shows, and the company's notice board opens above it.
         if (!step(waitUntil([&rig] { return rig.topBoard() != nullptr; }), "the notice board", n))
             return false;
-        QTest::mouseClick(rig.topBoard()->closeButton(), Qt::LeftButton);
+        QTest::mouseClick(closeOf(rig.topBoard()), Qt::LeftButton);
         if (!step(waitUntil([&] { return rig.terminal->topMessage() == success; }), "the message",
                   n))
             return false;

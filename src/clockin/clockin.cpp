@@ -185,11 +185,6 @@ void ClockInScreen::dropFocus()
         focused->clearFocus();
 }
 
-QToolButton* ClockInScreen::cameraSwitchButton() const
-{
-    return preview_ ? preview_->switchButton() : nullptr;
-}
-
 // ---- Registration ---------------------------------------------------------------------------
 
 void ClockInScreen::press(const QString& code, const QString& kind)

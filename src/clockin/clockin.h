@@ -13,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedLayout;
-class QToolButton;
 
 namespace vt {
 
@@ -47,23 +46,12 @@ public:
     ClockInScreen(AppContext& context, ClockInVariant variant, QWidget* parent = nullptr);
     ~ClockInScreen() override;
 
-    const ClockInState& state() const { return state_; }
-    const ClockInVariant& variant() const { return variant_; }
-    // The parts the variant has; null where it has none.
-    CameraSession* cameraSession() const { return camera_; }
-    LocationStep* location() const { return location_; }
-    // True from a press with a password until the registration is over (or its upload's overlay
-    // tapped away).
-    bool registrationUnderWay() const { return held_; }
+    bool refuseBack() override;
 
-    Diseno* design() const { return design_; }
-    QLineEdit* passwordField() const { return passwordField_; }
-    QPushButton* entradaButton() const { return entrada_; }
-    QPushButton* salidaButton() const { return salida_; }
-    QToolButton* cameraSwitchButton() const;
-    AppBar* appBar() const { return appBar_; }
-    PreviewBox* previewBox() const { return preview_; }
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
+private:
     // The road, named as the domain names it.
     void mostrar_campos();
     void getPermission(std::function<void(bool ok)> done = {});
@@ -71,13 +59,6 @@ public:
     // The notice of a registration just stored: asks avisero.php (service::avisero) and, when
     // there is one, opens the notice board (Avisero, clockin/noticeboard.h).
     void avisero(const QString& password, const QString& recordCode);
-
-    bool refuseBack() override;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
     void start();
     void press(const QString& code, const QString& kind);
     // The registration just started becomes the current one.

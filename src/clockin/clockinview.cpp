@@ -46,6 +46,7 @@ void ClockInScreen::buildView()
 
     // Loading view: app bar and a circular progress indicator.
     auto* loadingView = new QWidget;
+    loadingView->setObjectName(QStringLiteral("clockInLoading"));
     auto* loadingLayout = new QVBoxLayout(loadingView);
     loadingLayout->setContentsMargins(0, 0, 0, 0);
     loadingBar_ = new AppBar(ctx_.images);
@@ -62,6 +63,7 @@ void ClockInScreen::buildView()
     fullLayout->setContentsMargins(0, 0, 0, 0);
     fullLayout->setSpacing(0);
     appBar_ = new AppBar(ctx_.images);
+    appBar_->setObjectName(QStringLiteral("clockInBar"));
     appBar_->setLeading(AppBar::Control::Menu);
     connect(appBar_, &AppBar::leadingClicked, this,
             [this] { Menu::open(ctx_, design_, RouteKind::StartDrawer); });
@@ -76,6 +78,7 @@ void ClockInScreen::buildView()
     column->addWidget(
         style::band(QStringLiteral("¿Quieres registrar?"), style::bandGrey, style::darkBlueText));
     branchBand_ = style::band(QString(), style::bandLight, style::darkBlueText);
+    branchBand_->setObjectName(QStringLiteral("branchBand"));
     branchBand_->hide();
     column->addWidget(branchBand_);
 

@@ -172,7 +172,7 @@ Menu* openMenu(Scene& s)
 {
     if (!s.rig->openReady())
         return nullptr;
-    QTest::mouseClick(s.rig->screen->appBar()->leadingButton(), Qt::LeftButton);
+    QTest::mouseClick(appBarOf(s.rig->screen)->leadingButton(), Qt::LeftButton);
     return s.terminal().top<Menu>();
 }
 
@@ -261,12 +261,12 @@ Driver confirmarTrabajador(const QString& route)
     d.afterwards = [](Scene& s) {
         // A failure keeps the password, a reply of the service spends it.
         const bool replied = s.fault == Fault::Huge || s.fault == Fault::Status500;
-        QCOMPARE(s.rig->screen->passwordField()->text(),
+        QCOMPARE(passwordFieldOf(s.rig->screen)->text(),
                  replied ? QString() : QStringLiteral("1234"));
-        QVERIFY(!s.rig->screen->state().photoFile);
+        QVERIFY(!photoShown(s.rig->screen));
         QVERIFY(s.terminal().clickDialogButton(QStringLiteral("Aceptar")));
         QCOMPARE(s.rig->nav()->top(), s.rig->screen.data());
-        QVERIFY(!s.rig->screen->registrationUnderWay());
+        QVERIFY(!pressHeld(s.rig->screen));
     };
     return d;
 }
@@ -310,17 +310,17 @@ Driver subirMedia(const QString& route)
     }
     d.afterwards = [](Scene& s) {
         // A failure keeps the password (and the photo), a reply of the service spends it.
-        const bool photo = s.rig->screen->variant().photo;
+        const bool photo = previewOf(s.rig->screen) != nullptr;
         const bool replied =
             s.fault == Fault::Huge ||
             ((s.fault == Fault::AnswersLate || s.fault == Fault::NotUtf8) && photo) ||
             (s.fault == Fault::Status500 && !photo);
-        QCOMPARE(s.rig->screen->passwordField()->text(),
+        QCOMPARE(passwordFieldOf(s.rig->screen)->text(),
                  replied ? QString() : QStringLiteral("1234"));
         if (!(s.fault == Fault::NeverAnswers && photo)) // no message: the upload waits on
             QVERIFY(s.terminal().clickDialogButton(QStringLiteral("Aceptar")));
         QCOMPARE(s.rig->nav()->top(), s.rig->screen.data());
-        QTRY_VERIFY(!s.rig->screen->registrationUnderWay());
+        QTRY_VERIFY(!pressHeld(s.rig->screen));
         QVERIFY(openConfirmation(s));
     };
     return d;
@@ -366,14 +366,14 @@ Driver avisero()
         QCOMPARE(s.terminal().topMessage(), kStoredEntrada);
         QVERIFY(s.terminal().clickDialogButton(QStringLiteral("Aceptar")));
         QCOMPARE(s.rig->nav()->top(), s.rig->screen.data());
-        QVERIFY(s.rig->screen->passwordField()->text().isEmpty());
-        QTRY_VERIFY(!s.rig->screen->registrationUnderWay());
+        QVERIFY(passwordFieldOf(s.rig->screen)->text().isEmpty());
+        QTRY_VERIFY(!pressHeld(s.rig->screen));
         QVERIFY(openConfirmation(s));
     };
     d.next = Behaviour::reply(noticeJson("1"), "application/json; charset=UTF-8");
     d.shown = [](Scene& s) {
         if (Avisero* board = s.rig->topBoard())
-            return board->titleLine()->text();
+            return titleLineOf(board)->text();
         return s.terminal().topMessage() == kStoredEntrada ? QString() : s.terminal().topMessage();
     };
     d.nextShown = QStringLiteral("Aviso");

@@ -257,16 +257,16 @@ void TestKeyboard::clockInNames()
         QWidget* control;
         QString name;
     };
-    const QList<Named> named{{screen->appBar()->leadingButton(), QStringLiteral("Menú")},
-                             {screen->passwordField(), QStringLiteral("Contraseña del trabajador")},
-                             {screen->entradaButton(), QStringLiteral("Entrada")},
-                             {screen->salidaButton(), QStringLiteral("Salida")},
-                             {screen->cameraSwitchButton(), QStringLiteral("Cambiar cámara")}};
+    const QList<Named> named{{appBarOf(screen)->leadingButton(), QStringLiteral("Menú")},
+                             {passwordFieldOf(screen), QStringLiteral("Contraseña del trabajador")},
+                             {entradaOf(screen), QStringLiteral("Entrada")},
+                             {salidaOf(screen), QStringLiteral("Salida")},
+                             {cameraSwitchOf(screen), QStringLiteral("Cambiar cámara")}};
     for (const Named& n : named) {
         if (n.control)
             QCOMPARE(spokenName(n.control), n.name);
     }
-    QCOMPARE(screen->cameraSwitchButton() != nullptr, order.contains("Cambiar cámara"));
+    QCOMPARE(cameraSwitchOf(screen) != nullptr, order.contains("Cambiar cámara"));
 }
 
 // The password fields say what they are, never what was typed.
@@ -276,7 +276,7 @@ void TestKeyboard::passwordFieldsKeepTheirText()
     QVERIFY(rig.openReady());
     auto* calendar = new Calendario(rig.terminal->context());
     auto* home = new Home(rig.terminal->context());
-    const QList<QLineEdit*> fields{rig.screen->passwordField(),
+    const QList<QLineEdit*> fields{passwordFieldOf(rig.screen),
                                    infotest::workerPasswordField(calendar),
                                    setuptest::adminPasswordField(home)};
     const QString secret = QStringLiteral("493817");
@@ -309,16 +309,16 @@ void TestKeyboard::returnInTheWorkerPasswordDoesNothing()
     Keyboard keys(rig.terminal->window());
     QSignalSpy routes(rig.nav(), &Navigator::changed);
     QSignalSpy overlays(rig.overlay(), &OverlayHost::shownChanged);
-    QVERIFY(keys.tabTo(rig.screen->passwordField()));
+    QVERIFY(keys.tabTo(passwordFieldOf(rig.screen)));
     keys.type(QStringLiteral("123456"));
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         keys.press(key);
         QCoreApplication::processEvents();
         QCOMPARE(routes.count(), 0);
         QCOMPARE(overlays.count(), 0);
-        QVERIFY(!rig.screen->registrationUnderWay());
-        QCOMPARE(rig.screen->passwordField()->text(), QStringLiteral("123456"));
-        QCOMPARE(Keyboard::focused(), rig.screen->passwordField());
+        QVERIFY(!pressHeld(rig.screen));
+        QCOMPARE(passwordFieldOf(rig.screen)->text(), QStringLiteral("123456"));
+        QCOMPARE(Keyboard::focused(), passwordFieldOf(rig.screen));
     }
 }
 
@@ -344,10 +344,10 @@ void TestKeyboard::registrationWithKeys()
     QVERIFY(QTest::qWaitForWindowActive(rig.terminal->window()));
     const int recordsBefore = int(service_.query("SELECT id FROM records").size());
     Keyboard keys(rig.terminal->window());
-    QVERIFY(keys.tabTo(rig.screen->passwordField()));
+    QVERIFY(keys.tabTo(passwordFieldOf(rig.screen)));
     keys.type(service_.demo(QStringLiteral("worker.password")));
     QPushButton* button =
-        kind == QLatin1String("Entrada") ? rig.screen->entradaButton() : rig.screen->salidaButton();
+        kind == QLatin1String("Entrada") ? entradaOf(rig.screen) : salidaOf(rig.screen);
     QVERIFY(keys.tabTo(button));
     keys.press(key);
 
@@ -375,7 +375,7 @@ void TestKeyboard::registrationWithKeys()
     QCOMPARE(records.last().value("kind").toInt(), code);
     QCOMPARE(records.last().value("value7").toString(),
              service_.demo(QStringLiteral("company.branch1.id")));
-    QVERIFY(rig.screen->passwordField()->text().isEmpty());
+    QVERIFY(passwordFieldOf(rig.screen)->text().isEmpty());
 }
 
 // A message dialog starts with the focus on "Aceptar": Return acknowledges it.
@@ -385,7 +385,7 @@ void TestKeyboard::messageTakesTheFocus()
     QVERIFY(rig.openReady());
     QVERIFY(QTest::qWaitForWindowActive(rig.terminal->window()));
     Keyboard keys(rig.terminal->window());
-    QVERIFY(keys.tabTo(rig.screen->entradaButton()));
+    QVERIFY(keys.tabTo(entradaOf(rig.screen)));
     keys.press(Qt::Key_Enter);
     const QString text = QStringLiteral(
         "Debes de colocar tu contraseña de trabajador antes de registrar Entrada o Salida");
@@ -395,7 +395,7 @@ void TestKeyboard::messageTakesTheFocus()
     QCOMPARE(rig.nav()->top(), rig.screen.data());
     // Tab starts again on the screen.
     keys.press(Qt::Key_Tab);
-    QCOMPARE(Keyboard::focused(), rig.screen->appBar()->leadingButton());
+    QCOMPARE(Keyboard::focused(), appBarOf(rig.screen)->leadingButton());
 }
 
 // The menu opened, "Cerrar Sesión" chosen and the administrator password confirmed with keys.
@@ -405,7 +405,7 @@ void TestKeyboard::signOutWithKeys()
     QVERIFY(rig.openReady());
     QVERIFY(QTest::qWaitForWindowActive(rig.terminal->window()));
     Keyboard keys(rig.terminal->window());
-    QVERIFY(keys.tabTo(rig.screen->appBar()->leadingButton()));
+    QVERIFY(keys.tabTo(appBarOf(rig.screen)->leadingButton()));
     keys.press(Qt::Key_Return);
     auto* menu = qobject_cast<Menu*>(rig.nav()->top());
     QVERIFY(menu);

@@ -10,14 +10,15 @@
 // read as bytes at every step as well.
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
+#include "clockin/clockinrig.h"
 #include "clockin/locationstep.h"
 #include "clockin/noticeboard.h"
 #include "common/menu.h"
+#include "platform/logfile.h"
 #include "settings/store.h"
 #include "setup/home.h"
 #include "setup/setuptest.h"
 #include "setup/sucursales.h"
-#include "platform/logfile.h"
 #include "support/console.h"
 #include "support/fakes.h"
 #include "support/harness.h"
@@ -120,17 +121,17 @@ private slots:
         QTest::mouseClick(setuptest::cards(branches).at(1), Qt::LeftButton);
         QTRY_VERIFY(terminal.top<Completo>());
         QPointer<Completo> screen = terminal.top<Completo>();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->state().loading && screen->location()->located() &&
-                                     screen->cameraSession()->ready(),
+        QTRY_VERIFY_WITH_TIMEOUT(settingsRead(screen) && locationOf(screen)->located() &&
+                                     cameraSessionOf(screen)->ready(),
                                  kServiceWait);
         CHECK_SECRETS("clock-in screen");
 
         // A registration: worker password, "Entrada", confirmation, message and notice board.
-        QCOMPARE(screen->passwordField()->echoMode(), QLineEdit::Password);
-        QTest::keyClicks(screen->passwordField(), workerPassword_);
-        QCOMPARE(screen->passwordField()->text(), workerPassword_);
+        QCOMPARE(passwordFieldOf(screen)->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(passwordFieldOf(screen), workerPassword_);
+        QCOMPARE(passwordFieldOf(screen)->text(), workerPassword_);
         CHECK_SECRETS("worker password typed");
-        QTest::mouseClick(screen->entradaButton(), Qt::LeftButton);
+        QTest::mouseClick(entradaOf(screen), Qt::LeftButton);
         CHECK_SECRETS("registration started");
         QTRY_VERIFY_WITH_TIMEOUT(terminal.topDialog() && terminal.topDialog()->findChild<QLabel*>(
                                                              QStringLiteral("confirmationText")),
@@ -150,13 +151,12 @@ private slots:
                                   kServiceWait);
         CHECK_SECRETS("message");
         QVERIFY(terminal.clickDialogButton(QStringLiteral("Aceptar")));
-        QTRY_VERIFY_WITH_TIMEOUT(screen && terminal.navigator()->top() == screen &&
-                                     !screen->registrationUnderWay(),
-                                 kServiceWait);
-        QVERIFY(screen->passwordField()->text().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            screen && terminal.navigator()->top() == screen && !pressHeld(screen), kServiceWait);
+        QVERIFY(passwordFieldOf(screen)->text().isEmpty());
         // Nor is it kept for an undo: a field that remembered every worker's password would also
         // grow with every registration.
-        QVERIFY(!keepsUndoHistory(screen->passwordField()));
+        QVERIFY(!keepsUndoHistory(passwordFieldOf(screen)));
         CHECK_SECRETS("registration over");
         QCOMPARE(service_
                      .query(QStringLiteral("SELECT COUNT(*) AS n FROM records WHERE "
@@ -167,7 +167,7 @@ private slots:
                  1);
 
         // Sign-out: the administrator password typed into the menu's dialog.
-        QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
+        QTest::mouseClick(appBarOf(screen)->leadingButton(), Qt::LeftButton);
         QTRY_VERIFY(terminal.top<Menu>());
         Menu* menu = terminal.top<Menu>();
         CHECK_SECRETS("menu");

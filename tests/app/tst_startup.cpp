@@ -10,6 +10,7 @@
 #include "app/terminal.h"
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
+#include "clockin/clockinrig.h"
 #include "clockin/locationstep.h"
 #include "info/beneficios.h"
 #include "platform/backends.h"
@@ -347,11 +348,11 @@ private slots:
         QVERIFY(screen);
         QTRY_COMPARE(terminal.topMessage(),
                      QStringLiteral("No se encontraron cámaras disponibles."));
-        QVERIFY(screen->location()->located());
-        QCOMPARE(screen->location()->latitude().value_or(0), -34.6037);
+        QVERIFY(locationOf(screen)->located());
+        QCOMPARE(locationOf(screen)->latitude().value_or(0), -34.6037);
         QVERIFY(terminal.clickDialogButton(QStringLiteral("Aceptar")));
-        QTRY_VERIFY(screen->entradaButton()->isVisible());
-        QVERIFY(screen->salidaButton()->isVisible());
+        QTRY_VERIFY(entradaOf(screen)->isVisible());
+        QVERIFY(salidaOf(screen)->isVisible());
     }
 
 private:

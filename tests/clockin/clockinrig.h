@@ -8,9 +8,11 @@
 #include "clockin/photo.h"
 #include "clockin/previewbox.h"
 #include "common/routes.h"
+#include "settings/diseno.h"
 #include "support/console.h"
 #include "support/fakes.h"
 #include "support/harness.h"
+#include "ui/appbar.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
 
 namespace vt::testing {
 
@@ -51,6 +55,107 @@ inline QString clockTypeOf(const QString& route)
             return type;
     }
     return {};
+}
+
+// The parts of a clock-in screen, found as a user finds them by what they show (the widgets by
+// the object names the screen gives them), and the parts its variant has (null where it has none).
+template <class T = QWidget> T* childOf(const QObject* screen, const QString& name = {})
+{
+    return screen ? screen->findChild<T*>(name) : nullptr;
+}
+inline QLineEdit* passwordFieldOf(const ClockInScreen* screen)
+{
+    return childOf<QLineEdit>(screen, QStringLiteral("passwordField"));
+}
+inline QPushButton* entradaOf(const ClockInScreen* screen)
+{
+    return childOf<QPushButton>(screen, QStringLiteral("Entrada"));
+}
+inline QPushButton* salidaOf(const ClockInScreen* screen)
+{
+    return childOf<QPushButton>(screen, QStringLiteral("Salida"));
+}
+// The app bar of the page (with the menu control), not the loading view's.
+inline AppBar* appBarOf(const ClockInScreen* screen)
+{
+    return childOf<AppBar>(screen, QStringLiteral("clockInBar"));
+}
+// The branch banner under the title band.
+inline QLabel* branchBandOf(const ClockInScreen* screen)
+{
+    return childOf<QLabel>(screen, QStringLiteral("branchBand"));
+}
+inline PreviewBox* previewOf(const ClockInScreen* screen)
+{
+    return childOf<PreviewBox>(screen);
+}
+inline QToolButton* cameraSwitchOf(const ClockInScreen* screen)
+{
+    PreviewBox* preview = previewOf(screen);
+    return preview ? preview->switchButton() : nullptr;
+}
+inline CameraSession* cameraSessionOf(const ClockInScreen* screen)
+{
+    return childOf<CameraSession>(screen);
+}
+inline LocationStep* locationOf(const ClockInScreen* screen)
+{
+    return childOf<LocationStep>(screen);
+}
+inline Diseno* designOf(const ClockInScreen* screen)
+{
+    return childOf<Diseno>(screen);
+}
+// True once the screen has taken over its stored settings (account, branch, clock type) and
+// shows its page, not the loading view. It takes them over in a call that it posts to itself
+// when it is built and that the event loop delivers before any input reaches the screen; so that
+// a test that presses at once does not overtake it, the call is delivered here first, as the
+// loop would.
+inline bool settingsRead(ClockInScreen* screen)
+{
+    QCoreApplication::sendPostedEvents(screen, QEvent::MetaCall);
+    auto* loading = childOf(screen, QStringLiteral("clockInLoading"));
+    return loading && !loading->isVisibleTo(screen);
+}
+// True while a registration holds the press: "Entrada" is greyed out and takes no press.
+inline bool pressHeld(const ClockInScreen* screen)
+{
+    return !entradaOf(screen)->isEnabled();
+}
+// True while the preview box shows the photo of a registration (looked up, shown, or its error)
+// instead of the camera.
+inline bool photoShown(const ClockInScreen* screen)
+{
+    const PreviewBox* preview = previewOf(screen);
+    if (!preview)
+        return false;
+    const PreviewBox::Showing showing = preview->showing();
+    return showing == PreviewBox::Showing::Checking || showing == PreviewBox::Showing::Photo ||
+           showing == PreviewBox::Showing::Error;
+}
+// True when the screen can take a registration: its settings read, and the position known and
+// the camera ready where its variant has them.
+inline bool readyForPress(ClockInScreen* screen)
+{
+    if (!screen || !settingsRead(screen))
+        return false;
+    const LocationStep* location = locationOf(screen);
+    const CameraSession* camera = cameraSessionOf(screen);
+    return (!location || location->located()) && (!camera || camera->ready());
+}
+
+// The notice board: its title line, the notice and "Cerrar".
+inline QLabel* titleLineOf(const Avisero* board)
+{
+    return childOf<QLabel>(board, QStringLiteral("noticeTitle"));
+}
+inline QTextBrowser* noticeOf(const Avisero* board)
+{
+    return childOf<QTextBrowser>(board);
+}
+inline QPushButton* closeOf(const Avisero* board)
+{
+    return childOf<QPushButton>(board, QStringLiteral("noticeClose"));
 }
 
 // One clock-in screen in a whole terminal.
@@ -97,11 +202,7 @@ struct Rig {
     {
         if (!screen)
             return false;
-        return QTest::qWaitFor([this] {
-            return !screen->state().loading &&
-                   (!screen->location() || screen->location()->located()) &&
-                   (!screen->cameraSession() || screen->cameraSession()->ready());
-        });
+        return QTest::qWaitFor([this] { return readyForPress(screen); });
     }
 
     Navigator* nav() const { return terminal->navigator(); }
@@ -109,11 +210,10 @@ struct Rig {
 
     void press(const QString& kind, const QString& password)
     {
-        QLineEdit* field = screen->passwordField();
+        QLineEdit* field = passwordFieldOf(screen);
         field->clear();
         QTest::keyClicks(field, password);
-        QTest::mouseClick(kind == QLatin1String("Entrada") ? screen->entradaButton()
-                                                           : screen->salidaButton(),
+        QTest::mouseClick(kind == QLatin1String("Entrada") ? entradaOf(screen) : salidaOf(screen),
                           Qt::LeftButton);
     }
 

@@ -62,8 +62,8 @@ private slots:
         rig.fakes.camera.pictureSize = QSize(640, 480);
         rig.fakes.geolocation.position = {-34.6037, -58.3816};
         QVERIFY(rig.openReady());
-        QVERIFY(rig.screen->state().showBranch);
-        QCOMPARE(rig.screen->state().branchName, QStringLiteral("Sucursal Centro"));
+        QVERIFY(branchBandOf(rig.screen)->isVisibleTo(rig.screen));
+        QCOMPARE(branchBandOf(rig.screen)->text(), QStringLiteral("Sucursal Centro"));
         const int recordsBefore = service_.query("SELECT id FROM records").size();
 
         rig.press(kind, service_.demo(QStringLiteral("worker.password")));
@@ -75,7 +75,7 @@ private slots:
         auto* photo = rig.terminal->topDialog()->findChild<QLabel*>("confirmationPhoto");
         QVERIFY(photo);
         QCOMPARE(photo->pixmap().width(), 60);
-        QTRY_COMPARE(rig.screen->previewBox()->showing(), PreviewBox::Showing::Photo);
+        QTRY_COMPARE(previewOf(rig.screen)->showing(), PreviewBox::Showing::Photo);
         const int opensBefore = rig.fakes.camera.opens;
 
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
@@ -83,16 +83,16 @@ private slots:
                 rig.topBoard());
         // The company has a notice: the board opens above the success message.
         QTRY_VERIFY(rig.topBoard());
-        QCOMPARE(rig.topBoard()->titleLine()->text(), QStringLiteral("Aviso importante"));
-        QTest::mouseClick(rig.topBoard()->closeButton(), Qt::LeftButton);
+        QCOMPARE(titleLineOf(rig.topBoard())->text(), QStringLiteral("Aviso importante"));
+        QTest::mouseClick(closeOf(rig.topBoard()), Qt::LeftButton);
         QTRY_COMPARE(rig.terminal->topMessage(),
                      QStringLiteral("Tu ") + kind + " se registró correctamente");
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
         QCOMPARE(rig.nav()->top(), rig.screen.data());
 
         // The screen is reset: empty password, photo deleted, camera opened again.
-        QVERIFY(rig.screen->passwordField()->text().isEmpty());
-        QTRY_VERIFY(!rig.screen->state().photoFile);
+        QVERIFY(passwordFieldOf(rig.screen)->text().isEmpty());
+        QTRY_VERIFY(!photoShown(rig.screen));
         QVERIFY(!QFile::exists(photoPath()));
         QTRY_VERIFY(rig.fakes.camera.opens > opensBefore);
 
@@ -124,10 +124,10 @@ private slots:
         rig.press(QStringLiteral("Entrada"), QStringLiteral("000000x"));
         // The service's own refusal is the message, word for word.
         QVERIFY(rig.waitForMessage(QStringLiteral("Contraseña de trabajador incorrecta")));
-        QVERIFY(rig.screen->passwordField()->text().isEmpty());
-        QVERIFY(!rig.screen->state().photoFile);
+        QVERIFY(passwordFieldOf(rig.screen)->text().isEmpty());
+        QVERIFY(!photoShown(rig.screen));
         QVERIFY(QFile::exists(photoPath())); // left for the next photo to replace
-        QVERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(!pressHeld(rig.screen));
     }
 
     void workerCheckFailures_data()
@@ -160,8 +160,8 @@ private slots:
         QVERIFY(rig.openReady());
         rig.press(QStringLiteral("Salida"), QStringLiteral("4321"));
         QVERIFY(rig.waitForMessage(message));
-        QCOMPARE(rig.screen->passwordField()->text().isEmpty(), !passwordKept);
-        QVERIFY(!rig.screen->state().photoFile);
+        QCOMPARE(passwordFieldOf(rig.screen)->text().isEmpty(), !passwordKept);
+        QVERIFY(!photoShown(rig.screen));
         QCOMPARE(server.requestsFor(kUpload).size(), 0);
         const ReceivedRequest check = server.requestsFor(kWorkerCheck).value(0);
         QCOMPARE(check.fieldNames(),
@@ -201,10 +201,10 @@ private slots:
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
         QCOMPARE(rig.nav()->top(), rig.screen.data());
         QVERIFY(!QFile::exists(photoPath()));
-        QVERIFY(!rig.screen->state().photoFile);
-        QVERIFY(rig.screen->passwordField()->text().isEmpty());
-        QCOMPARE(rig.screen->previewBox()->showing(), PreviewBox::Showing::Live);
-        QVERIFY(rig.screen->cameraSession()->camera()->isInitialized());
+        QVERIFY(!photoShown(rig.screen));
+        QVERIFY(passwordFieldOf(rig.screen)->text().isEmpty());
+        QCOMPARE(previewOf(rig.screen)->showing(), PreviewBox::Showing::Live);
+        QVERIFY(cameraSessionOf(rig.screen)->camera()->isInitialized());
         QVERIFY(server.requestsFor(kUpload).isEmpty());
     }
 
@@ -232,8 +232,8 @@ private slots:
         for (int shot = 1; shot <= 2; ++shot) {
             rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
             QVERIFY(rig.waitForConfirmation());
-            QTRY_COMPARE(rig.screen->previewBox()->showing(), PreviewBox::Showing::Photo);
-            QCOMPARE(shotColourOf(rig.screen->previewBox()->shownPhoto()),
+            QTRY_COMPARE(previewOf(rig.screen)->showing(), PreviewBox::Showing::Photo);
+            QCOMPARE(shotColourOf(previewOf(rig.screen)->shownPhoto()),
                      FakeCameraLayer::shotColour(shot).rgb());
             auto* photo = rig.terminal->topDialog()->findChild<QLabel*>("confirmationPhoto");
             QCOMPARE(shotColourOf(photo->pixmap().toImage()),
@@ -260,8 +260,8 @@ private slots:
         QTRY_VERIFY(rig.terminal->topMessage().contains(QStringLiteral("Internal Server Error")));
         QVERIFY(!rig.terminal->topMessage().startsWith(QStringLiteral("errorr")));
         QVERIFY(!rig.overlay()->isShown());
-        QCOMPARE(rig.screen->passwordField()->text(), QStringLiteral("1234"));
-        QVERIFY(rig.screen->state().photoFile);
+        QCOMPARE(passwordFieldOf(rig.screen)->text(), QStringLiteral("1234"));
+        QVERIFY(photoShown(rig.screen));
         QVERIFY(QFile::exists(photoPath()));
         QCOMPARE(rig.fakes.camera.releases, releases);
         QVERIFY(server.requestsFor(kNotice).isEmpty());
@@ -285,19 +285,19 @@ private slots:
         QVERIFY(rig.overlay()->isShown());
         QTest::mouseClick(rig.overlay(), Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(!rig.overlay()->isShown());
-        QVERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(!pressHeld(rig.screen));
 
         rig.press(QStringLiteral("Salida"), QStringLiteral("2222"));
         QVERIFY(rig.waitForConfirmation());
         QVERIFY(rig.confirmationText().endsWith(QStringLiteral("Salida")));
         // The first registration's reply arrives above the second one's question.
         QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
-        QCOMPARE(rig.screen->passwordField()->text(), QStringLiteral("2222"));
-        QVERIFY(rig.screen->state().photoFile);
+        QCOMPARE(passwordFieldOf(rig.screen)->text(), QStringLiteral("2222"));
+        QVERIFY(photoShown(rig.screen));
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
         QVERIFY(rig.waitForMessage(QStringLiteral("Tu Salida se registró correctamente")));
-        QVERIFY(rig.screen->passwordField()->text().isEmpty());
+        QVERIFY(passwordFieldOf(rig.screen)->text().isEmpty());
         const QList<ReceivedRequest> uploads = server.requestsFor(kUpload);
         QCOMPARE(uploads.size(), 2);
         QCOMPARE(uploads.at(0).part("value6")->body, QByteArray("1111"));
@@ -319,11 +319,11 @@ private slots:
         // A position read after the press is not used by this registration.
         rig.fakes.geolocation.position = {1, 1};
         rig.fakes.lifecycle.resume();
-        QTRY_COMPARE(rig.screen->location()->latitude().value_or(0), 1.0);
+        QTRY_COMPARE(locationOf(rig.screen)->latitude().value_or(0), 1.0);
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
         // A service message is shown whole; the screen is reset all the same.
         QVERIFY(rig.waitForMessage(QStringLiteral("Registro duplicado")));
-        QVERIFY(rig.screen->passwordField()->text().isEmpty());
+        QVERIFY(passwordFieldOf(rig.screen)->text().isEmpty());
         QTRY_VERIFY(!QFile::exists(photoPath()));
         const ReceivedRequest upload = server.requestsFor(kUpload).value(0);
         QCOMPARE(upload.partNames(),
@@ -354,28 +354,28 @@ private slots:
         QVERIFY(!rig.overlay()->isShown()); // the worker check runs without the overlay
         const int opens = rig.fakes.camera.opens;
         // The buttons show that they take no press meanwhile.
-        for (QPushButton* button : {rig.screen->entradaButton(), rig.screen->salidaButton()}) {
+        for (QPushButton* button : {entradaOf(rig.screen), salidaOf(rig.screen)}) {
             QVERIFY(button->isVisible());
             QVERIFY(!button->isEnabled());
             QCOMPARE(button->cursor().shape(), Qt::ArrowCursor);
         }
-        QTest::mouseClick(rig.screen->salidaButton(), Qt::LeftButton);
-        QTest::mouseClick(rig.screen->entradaButton(), Qt::LeftButton);
+        QTest::mouseClick(salidaOf(rig.screen), Qt::LeftButton);
+        QTest::mouseClick(entradaOf(rig.screen), Qt::LeftButton);
         // The camera switch is shown disabled while the registration holds the camera.
-        QVERIFY(rig.screen->cameraSwitchButton()->isVisible());
-        QVERIFY(!rig.screen->cameraSwitchButton()->isEnabled());
-        QCOMPARE(rig.screen->cameraSwitchButton()->cursor().shape(), Qt::ArrowCursor);
-        QTest::mouseClick(rig.screen->cameraSwitchButton(), Qt::LeftButton);
+        QVERIFY(cameraSwitchOf(rig.screen)->isVisible());
+        QVERIFY(!cameraSwitchOf(rig.screen)->isEnabled());
+        QCOMPARE(cameraSwitchOf(rig.screen)->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseClick(cameraSwitchOf(rig.screen), Qt::LeftButton);
         QVERIFY(rig.waitForConfirmation());
         QCOMPARE(rig.fakes.camera.opens, opens); // the camera is not switched mid-registration
         QCOMPARE(server.requestsFor(kWorkerCheck).size(), 1);
         QCOMPARE(rig.fakes.camera.picturesTaken, 1);
         QVERIFY(rig.confirmationText().endsWith(QStringLiteral("Entrada")));
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
-        QVERIFY(!rig.screen->registrationUnderWay());
-        QVERIFY(rig.screen->cameraSwitchButton()->isEnabled());
-        QCOMPARE(rig.screen->cameraSwitchButton()->cursor().shape(), Qt::PointingHandCursor);
-        for (QPushButton* button : {rig.screen->entradaButton(), rig.screen->salidaButton()}) {
+        QVERIFY(!pressHeld(rig.screen));
+        QVERIFY(cameraSwitchOf(rig.screen)->isEnabled());
+        QCOMPARE(cameraSwitchOf(rig.screen)->cursor().shape(), Qt::PointingHandCursor);
+        for (QPushButton* button : {entradaOf(rig.screen), salidaOf(rig.screen)}) {
             QVERIFY(button->isEnabled());
             QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
         }
@@ -388,13 +388,13 @@ private slots:
         Rig rig(server.baseUrl());
         rig.fakes.camera.openDelayMs = 60000;
         rig.open();
-        QTRY_VERIFY(rig.screen->location()->located() && !rig.screen->state().loading);
+        QTRY_VERIFY(locationOf(rig.screen)->located() && settingsRead(rig.screen));
         ConsoleLog log;
         rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
         QVERIFY(log.has(QStringLiteral("Error: La cámara no está inicializada.")));
         QVERIFY(!rig.overlay()->isShown());
         QCOMPARE(rig.nav()->top(), rig.screen.data());
-        QCOMPARE(rig.screen->passwordField()->text(), QStringLiteral("1234"));
+        QCOMPARE(passwordFieldOf(rig.screen)->text(), QStringLiteral("1234"));
         QVERIFY(server.requests().isEmpty());
     }
 
@@ -423,7 +423,7 @@ private slots:
         QVERIFY(rig.waitForMessage(message));
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
         // The screen stays usable apart from the photo: a press stops at its first step.
-        QTRY_VERIFY(rig.screen->entradaButton()->isVisible());
+        QTRY_VERIFY(entradaOf(rig.screen)->isVisible());
         ConsoleLog log;
         rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
         QVERIFY(log.has(QStringLiteral("Error: La cámara no está inicializada.")));
@@ -449,15 +449,15 @@ private slots:
         QVERIFY(server.listen());
         Rig rig(server.baseUrl(), {}, cameras);
         QVERIFY(rig.openReady());
-        QCOMPARE(rig.screen->cameraSession()->cameraIcon(), QStringLiteral("camera_rear"));
+        QCOMPARE(cameraSessionOf(rig.screen)->cameraIcon(), QStringLiteral("camera_rear"));
         for (int press = 1; press < opened.size(); ++press) {
-            QTest::mouseClick(rig.screen->cameraSwitchButton(), Qt::LeftButton);
+            QTest::mouseClick(cameraSwitchOf(rig.screen), Qt::LeftButton);
             QTRY_COMPARE(rig.fakes.camera.openedNames.size(), press + 1);
-            QTRY_VERIFY(rig.screen->cameraSession()->camera() &&
-                        rig.screen->cameraSession()->camera()->isInitialized());
+            QTRY_VERIFY(cameraSessionOf(rig.screen)->camera() &&
+                        cameraSessionOf(rig.screen)->camera()->isInitialized());
         }
         QCOMPARE(rig.fakes.camera.openedNames, opened);
-        QCOMPARE(rig.screen->cameraSession()->cameraIcon(), icon);
+        QCOMPARE(cameraSessionOf(rig.screen)->cameraIcon(), icon);
         QCOMPARE(rig.fakes.camera.controllersAlive, 1);
     }
 
@@ -470,12 +470,12 @@ private slots:
         ConsoleLog log;
         rig.open();
         // The settings page opens, the camera opens after it, no position is read.
-        QTRY_VERIFY(rig.screen->cameraSession()->camera() &&
-                    rig.screen->cameraSession()->camera()->isInitialized());
+        QTRY_VERIFY(cameraSessionOf(rig.screen)->camera() &&
+                    cameraSessionOf(rig.screen)->camera()->isInitialized());
         QCOMPARE(rig.fakes.shell.locationSettingsOpened, 1);
         QVERIFY(log.has(QStringLiteral("El servicio de ubicación está desactivado.")));
-        QVERIFY(!rig.screen->location()->located());
-        QVERIFY(!rig.screen->entradaButton()->isVisible());
+        QVERIFY(!locationOf(rig.screen)->located());
+        QVERIFY(!entradaOf(rig.screen)->isVisible());
         const int cameraAt = int(rig.fakes.journal.indexOf(QStringLiteral("camera.list")));
         QVERIFY(rig.fakes.journal.indexOf(QStringLiteral("shell.openLocationSettings")) < cameraAt);
     }
@@ -490,12 +490,12 @@ private slots:
         rig.open();
         // The first denial repeats the check once: the settings page opens twice.
         QTRY_COMPARE(rig.fakes.shell.locationSettingsOpened, 2);
-        QTRY_VERIFY(rig.screen->cameraSession()->camera()); // the start-up went on after the page
-        QCOMPARE(rig.screen->location()->permissionRetries(), 1);
+        QTRY_VERIFY(cameraSessionOf(rig.screen)->camera()); // the start-up went on after the page
+        QCOMPARE(locationOf(rig.screen)->permissionRetries(), 1);
         QCOMPARE(
             log.count(QStringLiteral("Permiso de ubicación denegado. Abriendo configuración...")),
             2);
-        QVERIFY(!rig.screen->entradaButton()->isVisible());
+        QVERIFY(!entradaOf(rig.screen)->isVisible());
         QCOMPARE(rig.fakes.permissions.statusCalls.value(Permission::Camera), 0);
 
         // A later denial opens the page once per run.
@@ -506,8 +506,8 @@ private slots:
         rig.fakes.geolocation.permission = LocationPermission::WhileInUse;
         rig.fakes.permissions.statuses[Permission::Camera] = PermissionStatus::Denied;
         rig.fakes.lifecycle.resume();
-        QTRY_VERIFY(rig.screen->location()->located());
-        QTRY_VERIFY(rig.screen->entradaButton()->isVisible());
+        QTRY_VERIFY(locationOf(rig.screen)->located());
+        QTRY_VERIFY(entradaOf(rig.screen)->isVisible());
         // The camera permission is asked for only after a position was read, and only as denied.
         QTRY_COMPARE(rig.fakes.permissions.requestCalls.value(Permission::Camera), 1);
 
@@ -515,7 +515,7 @@ private slots:
         rig.fakes.geolocation.permission = LocationPermission::DeniedForever;
         rig.fakes.lifecycle.resume();
         QTRY_COMPARE(rig.fakes.shell.locationSettingsOpened, 4);
-        QVERIFY(rig.screen->entradaButton()->isVisible());
+        QVERIFY(entradaOf(rig.screen)->isVisible());
         QVERIFY(log.has(QStringLiteral("El permiso de ubicación está permanentemente denegado.")));
     }
 
@@ -538,8 +538,8 @@ private slots:
             QVERIFY(
                 rig.waitForMessage(QStringLiteral("Tu %1 se registró correctamente").arg(kind)));
             QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
-            QTRY_VERIFY(rig.screen->cameraSession()->camera() &&
-                        rig.screen->cameraSession()->camera()->isInitialized());
+            QTRY_VERIFY(cameraSessionOf(rig.screen)->camera() &&
+                        cameraSessionOf(rig.screen)->camera()->isInitialized());
         }
         QCOMPARE(server.requestsFor(kNotice).value(0).field("es"), QStringLiteral("1"));
         QCOMPARE(server.requestsFor(kNotice).value(1).field("es"), QStringLiteral("2"));
@@ -549,12 +549,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.nav()->depth(), 3, 30000);
         Avisero* board = rig.topBoard();
         QVERIFY(board);
-        QCOMPARE(board->titleLine()->text(), QStringLiteral("Aviso"));
-        QVERIFY(board->message()->toPlainText().contains(QStringLiteral("Hola equipo")));
-        QTest::mouseClick(board->closeButton(), Qt::LeftButton);
+        QCOMPARE(titleLineOf(board)->text(), QStringLiteral("Aviso"));
+        QVERIFY(noticeOf(board)->toPlainText().contains(QStringLiteral("Hola equipo")));
+        QTest::mouseClick(closeOf(board), Qt::LeftButton);
         QCOMPARE(rig.nav()->depth(), 2);
         QVERIFY(rig.topBoard());
-        QTest::mouseClick(rig.topBoard()->closeButton(), Qt::LeftButton);
+        QTest::mouseClick(closeOf(rig.topBoard()), Qt::LeftButton);
         QCOMPARE(rig.nav()->top(), rig.screen.data());
     }
 
@@ -589,11 +589,11 @@ private slots:
         for (const char* kind : {"Entrada", "Salida", "Entrada"}) {
             QVERIFY(rig.pressAndConfirm(QString::fromLatin1(kind), QStringLiteral("1234")));
             QTRY_VERIFY(rig.topBoard());
-            QTest::mouseClick(rig.topBoard()->closeButton(), Qt::LeftButton);
+            QTest::mouseClick(closeOf(rig.topBoard()), Qt::LeftButton);
             QVERIFY(
                 rig.waitForMessage(QStringLiteral("Tu %1 se registró correctamente").arg(kind)));
             QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
-            QTRY_VERIFY(!rig.screen->registrationUnderWay());
+            QTRY_VERIFY(!pressHeld(rig.screen));
             QVERIFY(rig.waitReady());
         }
         QTRY_COMPARE(server.answeredCount(), int(server.requests().size()));
@@ -630,12 +630,12 @@ private slots:
             else
                 QTest::mouseClick(target, Qt::BackButton, {}, QPoint(5, 5));
         };
-        back(rig.topBoard()->message()->viewport());
+        back(noticeOf(rig.topBoard())->viewport());
         QVERIFY(!rig.topBoard());
         QCOMPARE(rig.terminal->topMessage(), QStringLiteral("Tu Entrada se registró correctamente"));
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
         QCOMPARE(rig.nav()->top(), rig.screen.data());
-        back(rig.screen->passwordField());
+        back(passwordFieldOf(rig.screen));
         QCOMPARE(rig.nav()->top(), rig.screen.data());
         QVERIFY(rig.fakes.lifecycle.exitRequests == 0);
     }
@@ -688,9 +688,9 @@ private slots:
         QTRY_VERIFY(log.has(line)); // the reply (or its time-out) has been handled
         if (board) {
             QTRY_VERIFY(rig.topBoard());
-            QCOMPARE(rig.topBoard()->titleLine()->text(), QString());
+            QCOMPARE(titleLineOf(rig.topBoard())->text(), QString());
             // Closing the board shows the success message again.
-            QTest::mouseClick(rig.topBoard()->closeButton(), Qt::LeftButton);
+            QTest::mouseClick(closeOf(rig.topBoard()), Qt::LeftButton);
         } else {
             QVERIFY(!rig.topBoard());
         }
@@ -760,7 +760,7 @@ private slots:
         QVERIFY(rig.pressAndConfirm(QStringLiteral("Entrada"), QStringLiteral("1234")));
         QTRY_VERIFY(rig.topBoard());
         Avisero* board = rig.topBoard();
-        QVERIFY(board->message()->toPlainText().startsWith(u'A'));
+        QVERIFY(noticeOf(board)->toPlainText().startsWith(u'A'));
         const QImage shown = board->grab().toImage();
         int marked = 0;
         for (int y = 0; y < shown.height(); ++y) {

@@ -109,7 +109,7 @@ private slots:
             break;
         }
         rig.open();
-        QTRY_VERIFY(!rig.screen->state().loading);
+        QTRY_VERIFY(settingsRead(rig.screen));
         switch (device) {
         case Device::CameraLostWhilePreviewing:
             QVERIFY(rig.waitReady());
@@ -139,7 +139,7 @@ private slots:
                               device == Device::FirstFixSlow;
         if (locating) {
             QTRY_VERIFY(tomandoUbicacionShown(rig.screen));
-            QVERIFY(!rig.screen->entradaButton()->isVisible());
+            QVERIFY(!entradaOf(rig.screen)->isVisible());
             if (device != Device::FirstFixSlow)
                 QTRY_VERIFY(rig.fakes.shell.locationSettingsOpened > 0);
         } else if (device == Device::FixLost) {
@@ -150,7 +150,7 @@ private slots:
             QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
             QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
             QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
-            QVERIFY(rig.screen->entradaButton()->isVisible());
+            QVERIFY(entradaOf(rig.screen)->isVisible());
         } else if (device == Device::CameraLostWhilePreviewing ||
                    device == Device::PictureFails) {
             // The worker finds out at the next press.
@@ -165,7 +165,7 @@ private slots:
         }
         QTRY_COMPARE(rig.nav()->top(), rig.screen.data());
         QVERIFY(!rig.overlay()->isShown());
-        QTRY_VERIFY(!rig.screen->registrationUnderWay());
+        QTRY_VERIFY(!pressHeld(rig.screen));
 
         // The device comes back.
         switch (device) {
@@ -198,11 +198,11 @@ private slots:
             break;
         }
         // A camera that was missing, busy or lost is looked for again at the next press.
-        if (rig.screen->cameraSession() && !rig.screen->cameraSession()->ready())
+        if (cameraSessionOf(rig.screen) && !cameraSessionOf(rig.screen)->ready())
             rig.press(QStringLiteral("Salida"), QStringLiteral("2222"));
         QVERIFY(rig.waitReady());
         if (device == Device::PausedAndResumed || device == Device::FirstFixSlow)
-            QTRY_COMPARE(rig.screen->location()->latitude().value_or(0), 10.0);
+            QTRY_COMPARE(locationOf(rig.screen)->latitude().value_or(0), 10.0);
 
         // The next registration works.
         server.clearRequests();
@@ -210,15 +210,15 @@ private slots:
         QVERIFY(rig.waitForMessage(QStringLiteral("Tu Salida se registró correctamente")));
         QVERIFY(!rig.overlay()->isShown());
         const ReceivedRequest upload = server.requestsFor(kUpload).value(0);
-        const bool located = rig.screen->location() != nullptr;
-        const QString value2 =
-            rig.screen->previewBox() ? QString::fromUtf8(upload.part("value2")->body)
-                                     : upload.field("value2");
+        const bool located = locationOf(rig.screen) != nullptr;
+        const QString value2 = previewOf(rig.screen)
+                                   ? QString::fromUtf8(upload.part("value2")->body)
+                                   : upload.field("value2");
         // The fix lost is read again where a camera start-up follows the registration.
         if (located && (device == Device::FirstFixSlow || device == Device::PausedAndResumed ||
-                        (device == Device::FixLost && rig.screen->previewBox())))
+                        (device == Device::FixLost && previewOf(rig.screen))))
             QCOMPARE(value2, QStringLiteral("10.0")); // the position read once it was back
-        if (rig.screen->previewBox())
+        if (previewOf(rig.screen))
             QVERIFY(upload.part("file")->body.startsWith("\x89PNG"));
     }
 };

@@ -81,8 +81,8 @@ private slots:
                 fastTimings(), route);
         rig.fakes.geolocation.position = {20, 1e-7};
         QVERIFY(rig.openReady());
-        QCOMPARE(rig.screen->previewBox() != nullptr, photo);
-        QVERIFY(rig.screen->entradaButton()->isVisibleTo(rig.screen));
+        QCOMPARE(previewOf(rig.screen) != nullptr, photo);
+        QVERIFY(entradaOf(rig.screen)->isVisibleTo(rig.screen));
 
         rig.press(QStringLiteral("Entrada"), QStringLiteral("a+b &c"));
         QTRY_COMPARE(server.requestsFor(kWorkerCheck).size(), 1);
@@ -96,8 +96,8 @@ private slots:
 
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
         QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
-        QVERIFY(rig.screen->passwordField()->text().isEmpty());
-        QTRY_VERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(passwordFieldOf(rig.screen)->text().isEmpty());
+        QTRY_VERIFY(!pressHeld(rig.screen));
         QTRY_COMPARE(server.requestsFor(kNotice).size(), 1);
         QCOMPARE(server.requestsFor(kNotice).at(0).field("es"), QStringLiteral("1"));
 
@@ -194,9 +194,9 @@ private slots:
             QCOMPARE(shown, message);
         }
         QVERIFY(!rig.overlay()->isShown());
-        QCOMPARE(rig.screen->passwordField()->text(),
+        QCOMPARE(passwordFieldOf(rig.screen)->text(),
                  passwordKept ? QStringLiteral("1234") : QString());
-        QTRY_VERIFY(!rig.screen->registrationUnderWay());
+        QTRY_VERIFY(!pressHeld(rig.screen));
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
         QCOMPARE(rig.nav()->top(), rig.screen.data());
     }
@@ -258,10 +258,10 @@ private slots:
         QVERIFY(rig.overlay()->isShown());
         QVERIFY(rig.waitForMessage(message));
         QVERIFY(!rig.overlay()->isShown());
-        QCOMPARE(rig.screen->passwordField()->text(),
+        QCOMPARE(passwordFieldOf(rig.screen)->text(),
                  passwordKept ? QStringLiteral("9876") : QString());
         QVERIFY(server.requestsFor(kUpload).isEmpty());
-        QVERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(!pressHeld(rig.screen));
     }
 
     void cancelLeavesNothingBehind_data()
@@ -284,10 +284,10 @@ private slots:
         QVERIFY(rig.waitForConfirmation());
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
         QCOMPARE(rig.nav()->top(), rig.screen.data());
-        QVERIFY(rig.screen->passwordField()->text().isEmpty());
+        QVERIFY(passwordFieldOf(rig.screen)->text().isEmpty());
         QVERIFY(!rig.overlay()->isShown());
-        QVERIFY(!rig.screen->registrationUnderWay());
-        QVERIFY(!rig.screen->state().photoFile);
+        QVERIFY(!pressHeld(rig.screen));
+        QVERIFY(!photoShown(rig.screen));
         QVERIFY(!QFile::exists(photoPath()));
         QVERIFY(server.requestsFor(kUpload).isEmpty());
     }
@@ -301,8 +301,8 @@ private slots:
         Rig rig(server.baseUrl(), {}, 1, fastTimings(), routes::sinUbicacion);
         rig.fakes.camera.openDelayMs = 60000;
         rig.open();
-        QTRY_VERIFY(!rig.screen->state().loading);
-        QVERIFY(rig.screen->entradaButton()->isVisibleTo(rig.screen));
+        QTRY_VERIFY(settingsRead(rig.screen));
+        QVERIFY(entradaOf(rig.screen)->isVisibleTo(rig.screen));
         QVERIFY(!tomandoUbicacionShown(rig.screen));
         ConsoleLog log;
         rig.press(QStringLiteral("Entrada"), QStringLiteral("1234"));
@@ -310,7 +310,7 @@ private slots:
         QVERIFY(!rig.overlay()->isShown());
         QCOMPARE(rig.nav()->top(), rig.screen.data());
         QVERIFY(server.requests().isEmpty());
-        QVERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(!pressHeld(rig.screen));
     }
 
     // No camera at any time; "Tomando Ubicación" until the first position, and the buttons stay
@@ -323,20 +323,20 @@ private slots:
         rig.fakes.geolocation.manualPositions = true;
         ConsoleLog log;
         rig.open();
-        QTRY_VERIFY(!rig.screen->state().loading);
+        QTRY_VERIFY(settingsRead(rig.screen));
         QTRY_COMPARE(rig.fakes.geolocation.pendingPositions(), 1);
         QVERIFY(tomandoUbicacionShown(rig.screen));
-        QVERIFY(!rig.screen->entradaButton()->isVisibleTo(rig.screen));
+        QVERIFY(!entradaOf(rig.screen)->isVisibleTo(rig.screen));
         QVERIFY(log.has(QStringLiteral("Permiso actual de ubicación: "
                                        "LocationPermission.whileInUse")));
         rig.fakes.geolocation.answerPositions();
-        QTRY_VERIFY(rig.screen->entradaButton()->isVisibleTo(rig.screen));
+        QTRY_VERIFY(entradaOf(rig.screen)->isVisibleTo(rig.screen));
         QVERIFY(!tomandoUbicacionShown(rig.screen));
 
         rig.fakes.geolocation.permission = LocationPermission::Denied;
         rig.fakes.lifecycle.resume();
         QTRY_COMPARE(rig.fakes.shell.locationSettingsOpened, 2); // the run and its one repeat
-        QVERIFY(rig.screen->entradaButton()->isVisibleTo(rig.screen));
+        QVERIFY(entradaOf(rig.screen)->isVisibleTo(rig.screen));
         QVERIFY(entriesOf(rig.fakes.journal, "camera.").isEmpty());
         QVERIFY(entriesOf(rig.fakes.journal, "permissions.").isEmpty());
     }
@@ -369,8 +369,8 @@ private slots:
         QVERIFY(registerOnce(QStringLiteral("Salida")));
         QCOMPARE(rig.fakes.geolocation.positionRequests, reads);
         rig.fakes.lifecycle.resume();
-        QTRY_COMPARE(rig.screen->location()->latitude().value_or(0), 30.0);
-        QTRY_VERIFY(!rig.screen->registrationUnderWay());
+        QTRY_COMPARE(locationOf(rig.screen)->latitude().value_or(0), 30.0);
+        QTRY_VERIFY(!pressHeld(rig.screen));
         QVERIFY(registerOnce(QStringLiteral("Entrada")));
         QTRY_COMPARE(server.requestsFor(kUpload).size(), 3);
         const QList<ReceivedRequest> uploads = server.requestsFor(kUpload);
@@ -401,7 +401,7 @@ private slots:
         rig.press(QStringLiteral("Salida"), QStringLiteral("2"));
         QVERIFY(rig.overlay()->isShown());
         QTRY_VERIFY(!rig.overlay()->isShown());
-        QVERIFY(rig.screen->registrationUnderWay());
+        QVERIFY(pressHeld(rig.screen));
         rig.press(QStringLiteral("Entrada"), QStringLiteral("3"));
         QTest::qWait(50);
         QCOMPARE(server.requestsFor(kWorkerCheck).size(), 2);
@@ -436,21 +436,21 @@ private slots:
         const int releases = rig.fakes.camera.releases;
         QTest::mouseClick(rig.overlay(), Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(!rig.overlay()->isShown());
-        QVERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(!pressHeld(rig.screen));
 
         QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
-        QVERIFY(rig.screen->passwordField()->text().isEmpty());
+        QVERIFY(passwordFieldOf(rig.screen)->text().isEmpty());
         QTRY_COMPARE(server.requestsFor(kNotice).size(), 1);
         if (photo) {
-            QTRY_VERIFY(!rig.screen->state().photoFile);
+            QTRY_VERIFY(!photoShown(rig.screen));
             QTRY_VERIFY(!QFile::exists(photoPath()));
             QVERIFY(rig.fakes.camera.releases > releases);
             QVERIFY(rig.waitReady()); // the camera is open again, its preview shown
-            QVERIFY(rig.screen->cameraSwitchButton()->isVisible());
-            QVERIFY(rig.screen->cameraSwitchButton()->isEnabled());
+            QVERIFY(cameraSwitchOf(rig.screen)->isVisible());
+            QVERIFY(cameraSwitchOf(rig.screen)->isEnabled());
         }
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
-        QTest::mouseClick(rig.screen->salidaButton(), Qt::LeftButton);
+        QTest::mouseClick(salidaOf(rig.screen), Qt::LeftButton);
         QVERIFY(rig.waitForMessage(QStringLiteral(
             "Debes de colocar tu contraseña de trabajador antes de registrar Entrada o Salida")));
         QCOMPARE(server.requestsFor(kWorkerCheck).size(), 1);
@@ -484,7 +484,7 @@ private slots:
         QVERIFY(rig.pressAndConfirm(QStringLiteral("Entrada"), QStringLiteral("1111")));
         QVERIFY(rig.overlay()->isShown());
         QTest::mouseClick(rig.overlay(), Qt::LeftButton, {}, QPoint(10, 10));
-        QVERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(!pressHeld(rig.screen));
 
         QVERIFY(rig.pressAndConfirm(QStringLiteral("Salida"), QStringLiteral("2222")));
         QTRY_COMPARE(server.requestsFor(kUpload).size(), 2);
@@ -492,9 +492,9 @@ private slots:
         // The first upload's reply arrives while the second one waits.
         QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
         QVERIFY(!rig.overlay()->isShown());
-        QCOMPARE(rig.screen->passwordField()->text(), QStringLiteral("2222"));
-        if (rig.screen->previewBox()) {
-            QVERIFY(rig.screen->state().photoFile);
+        QCOMPARE(passwordFieldOf(rig.screen)->text(), QStringLiteral("2222"));
+        if (previewOf(rig.screen)) {
+            QVERIFY(photoShown(rig.screen));
             QVERIFY(QFile::exists(photoPath())); // the second registration's photo
         }
     }
@@ -550,7 +550,7 @@ private slots:
         QVERIFY(rig.waitForMessage(QStringLiteral("Tu Entrada se registró correctamente")));
         QTRY_COMPARE(server.requestsFor(kNotice).size(), 1);
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
-        QTRY_VERIFY(!rig.screen->registrationUnderWay());
+        QTRY_VERIFY(!pressHeld(rig.screen));
         QVERIFY(rig.waitReady());
 
         // Worker B: the "Salida" upload waits; then A's notice fails.
@@ -562,23 +562,23 @@ private slots:
         QCOMPARE(server.answerHeld(kNotice, Behaviour::hangUp()), 1);
         QTRY_VERIFY(!rig.terminal->topMessage().isEmpty());
         QVERIFY(!rig.overlay()->isShown()); // the message is not hidden
-        QVERIFY(rig.screen->registrationUnderWay());
+        QVERIFY(pressHeld(rig.screen));
         QVERIFY(rig.busyCueShown()); // the screen shows that the upload still waits
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
 
         // B presses again: the buttons take no press, nothing starts.
-        QVERIFY(!rig.screen->salidaButton()->isEnabled());
+        QVERIFY(!salidaOf(rig.screen)->isEnabled());
         rig.press(QStringLiteral("Salida"), QStringLiteral("2222"));
         QVERIFY(!rig.overlay()->isShown()); // every screen shows it at once for a new one
-        QVERIFY(rig.screen->registrationUnderWay());
+        QVERIFY(pressHeld(rig.screen));
         QVERIFY(rig.busyCueShown());
 
         // B's own reply ends it.
         QCOMPARE(server.answerHeld(kUpload, Behaviour::reply("1")), 1);
         QVERIFY(rig.waitForMessage(QStringLiteral("Tu Salida se registró correctamente")));
-        QTRY_VERIFY(!rig.screen->registrationUnderWay());
+        QTRY_VERIFY(!pressHeld(rig.screen));
         QVERIFY(!rig.busyCueShown());
-        QVERIFY(rig.screen->salidaButton()->isEnabled());
+        QVERIFY(salidaOf(rig.screen)->isEnabled());
         QCOMPARE(server.requestsFor(kWorkerCheck).size(), 2);
         QCOMPARE(server.requestsFor(kUpload).size(), 2);
     }
@@ -614,7 +614,7 @@ private slots:
         QVERIFY(rig.waitForConfirmation());
         QVERIFY(!rig.busyCueShown());
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Cancelar")));
-        QVERIFY(!rig.screen->registrationUnderWay());
+        QVERIFY(!pressHeld(rig.screen));
         QVERIFY(!rig.busyCueShown());
     }
 
@@ -655,9 +655,9 @@ private slots:
                     rig.terminal->topMessage().size() > prefix.size() &&
                     !rig.terminal->topMessage().startsWith(QStringLiteral("Tu ")));
         QVERIFY(!rig.terminal->topMessage().mid(prefix.size()).startsWith(QStringLiteral("errorr")));
-        QVERIFY(rig.screen->state().photoFile);
+        QVERIFY(photoShown(rig.screen));
         QVERIFY(!rig.overlay()->isShown());
-        QTRY_VERIFY(!rig.screen->registrationUnderWay());
+        QTRY_VERIFY(!pressHeld(rig.screen));
         QDir(photoPath()).removeRecursively();
     }
 

@@ -2,6 +2,7 @@
 // whole registration road.
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
+#include "clockin/clockinrig.h"
 #include "common/routes.h"
 #include "platform/simulated/simulatedcamera.h"
 #include "support/fakes.h"
@@ -88,10 +89,10 @@ private slots:
         terminal.navigator()->replaceAllNamed(routes::sinUbicacion);
         QPointer<ClockInScreen> screen = terminal.top<ClockInScreen>();
         QVERIFY(screen);
-        QTRY_VERIFY(!screen->state().loading && screen->cameraSession()->ready());
+        QTRY_VERIFY(settingsRead(screen) && cameraSessionOf(screen)->ready());
 
-        QTest::keyClicks(screen->passwordField(), QStringLiteral("1234"));
-        QTest::mouseClick(screen->entradaButton(), Qt::LeftButton);
+        QTest::keyClicks(passwordFieldOf(screen), QStringLiteral("1234"));
+        QTest::mouseClick(entradaOf(screen), Qt::LeftButton);
         QTRY_VERIFY(terminal.topDialog() &&
                     terminal.topDialog()->findChild<QLabel*>(QStringLiteral("confirmationText")));
         QVERIFY(terminal.clickDialogButton(QStringLiteral("Aceptar")));
@@ -101,7 +102,7 @@ private slots:
         photo.setData(upload.part("file")->body);
         QImageReader reader(&photo, "png");
         QCOMPARE(reader.size(), QSize(400, 225));
-        QTRY_VERIFY(screen->cameraSession()->ready()); // opened again after the upload
+        QTRY_VERIFY(cameraSessionOf(screen)->ready()); // opened again after the upload
     }
 };
 

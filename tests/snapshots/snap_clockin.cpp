@@ -1,8 +1,9 @@
 // Pictures of the clock-in screens in their main states, compared with their references.
-#include "clockin/noticeboard.h"
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
+#include "clockin/clockinrig.h"
 #include "clockin/locationstep.h"
+#include "clockin/noticeboard.h"
 #include "clockin/previewbox.h"
 #include "support/fakes.h"
 #include "support/harness.h"
@@ -52,15 +53,15 @@ private slots:
         QVERIFY(screen);
         // Drawn before the event loop runs again.
         VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_loading");
-        QTRY_VERIFY(!screen->state().loading);
+        QTRY_VERIFY(settingsRead(screen));
         QTRY_COMPARE(fakes.geolocation.pendingPositions(), 1);
         VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_locating");
         fakes.geolocation.answerPositions();
-        QTRY_VERIFY(screen->cameraSession()->camera() &&
-                    screen->cameraSession()->camera()->isInitialized());
-        QTest::keyClicks(screen->passwordField(), "123456");
+        QTRY_VERIFY(cameraSessionOf(screen)->camera() &&
+                    cameraSessionOf(screen)->camera()->isInitialized());
+        QTest::keyClicks(passwordFieldOf(screen), "123456");
         VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_ready");
-        QTest::mouseClick(screen->entradaButton(), Qt::LeftButton);
+        QTest::mouseClick(entradaOf(screen), Qt::LeftButton);
         // The worker check under way: no overlay, the buttons greyed out, the busy cue below.
         QTRY_COMPARE(server.requests().size(), 1);
         VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_checking");
@@ -68,22 +69,22 @@ private slots:
                  1);
         // The question, with the photo taken also in the preview box below.
         QTRY_VERIFY(terminal.topDialog() &&
-                    screen->previewBox()->showing() == PreviewBox::Showing::Photo);
+                    previewOf(screen)->showing() == PreviewBox::Showing::Photo);
         VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_confirmation");
         QVERIFY(terminal.clickDialogButton("Aceptar"));
         // The message over the screen ready for the next worker: password emptied, photo
         // dropped, the camera open again (after the position has been read again).
         QTRY_COMPARE(fakes.geolocation.pendingPositions(), 1);
         fakes.geolocation.answerPositions();
-        QTRY_VERIFY(!screen->registrationUnderWay() && screen->cameraSession()->ready() &&
-                    screen->previewBox()->showing() == PreviewBox::Showing::Live);
+        QTRY_VERIFY(!pressHeld(screen) && cameraSessionOf(screen)->ready() &&
+                    previewOf(screen)->showing() == PreviewBox::Showing::Live);
         QCOMPARE(terminal.topMessage(), QString("Tu Entrada se registró correctamente"));
-        QVERIFY(screen->passwordField()->text().isEmpty());
+        QVERIFY(passwordFieldOf(screen)->text().isEmpty());
         VT_VERIFY_SNAPSHOT(terminal.window(), "clockin_success");
 
         QVERIFY(terminal.clickDialogButton("Aceptar"));
-        QTest::keyClicks(screen->passwordField(), "123456");
-        QTest::mouseClick(screen->entradaButton(), Qt::LeftButton);
+        QTest::keyClicks(passwordFieldOf(screen), "123456");
+        QTest::mouseClick(entradaOf(screen), Qt::LeftButton);
         QTRY_VERIFY(terminal.topDialog());
         QVERIFY(terminal.clickDialogButton("Aceptar"));
         QTRY_VERIFY(terminal.top<Avisero>());
@@ -127,16 +128,13 @@ private slots:
         terminal.navigator()->replaceAllNamed(route);
         auto* screen = terminal.top<ClockInScreen>();
         QVERIFY(screen);
-        QTRY_VERIFY(!screen->state().loading &&
-                    (!screen->location() || screen->location()->located()) &&
-                    (!screen->cameraSession() || screen->cameraSession()->ready()));
-        QTest::keyClicks(screen->passwordField(), "123456");
+        QTRY_VERIFY(readyForPress(screen));
+        QTest::keyClicks(passwordFieldOf(screen), "123456");
         VT_VERIFY_SNAPSHOT(terminal.window(), name + "_ready");
-        QTest::mouseClick(screen->salidaButton(), Qt::LeftButton);
+        QTest::mouseClick(salidaOf(screen), Qt::LeftButton);
         // The question, with the photo taken (where there is one) also in the preview box below.
-        QTRY_VERIFY(terminal.topDialog() &&
-                    (!screen->previewBox() ||
-                     screen->previewBox()->showing() == PreviewBox::Showing::Photo));
+        QTRY_VERIFY(terminal.topDialog() && (!previewOf(screen) || previewOf(screen)->showing() ==
+                                                                       PreviewBox::Showing::Photo));
         VT_VERIFY_SNAPSHOT(terminal.window(), name + "_confirmation");
         QVERIFY(terminal.clickDialogButton("Cancelar"));
     }
