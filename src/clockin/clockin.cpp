@@ -175,14 +175,9 @@ void ClockInScreen::showBusyCue()
 
 void ClockInScreen::mousePressEvent(QMouseEvent* event)
 {
-    dropFocus();
+    // A tap outside the fields takes the focus from the screen's own widgets.
+    access::dropFocusWithin(this);
     QWidget::mousePressEvent(event);
-}
-
-void ClockInScreen::dropFocus()
-{
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
 }
 
 // ---- Registration ---------------------------------------------------------------------------
@@ -233,7 +228,7 @@ void ClockInScreen::watch(Registration* registration)
     connect(r, &Registration::message, this, [this](const QString& text, bool takeFocus) {
         mensaje_final(text);
         if (takeFocus)
-            dropFocus();
+            access::dropFocusWithin(this);
     });
     connect(r, &Registration::stored, this,
             [this, r] { avisero(r->record().password, r->record().code); });
@@ -313,7 +308,8 @@ void ClockInScreen::mensaje_final(const QString& text)
                     overlay->closeTop();
             });
         }
-        self->dropFocus();
+        // The button of a message dialog above keeps the focus; the screen's own widgets lose it.
+        access::dropFocusWithin(self);
     });
 }
 
@@ -336,7 +332,7 @@ void ClockInScreen::resetCameraAndPhoto(Registration* registration)
         if (const QString error = deletePhotoFile(); !error.isEmpty()) {
             // A failure ends the handling: the photo stays as it was.
             mensaje_final(variant_.uploadFailurePrefix + error);
-            dropFocus();
+            access::dropFocusWithin(this);
         } else {
             state_.photoFile.reset();
             refresh();

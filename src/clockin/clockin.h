@@ -80,9 +80,6 @@ private:
     // the service and no loading overlay shows it.
     void showBusyCue();
     void buildView();
-    // Takes the keyboard focus from the screen's own widgets (the password field); the button of
-    // a message dialog above keeps it.
-    void dropFocus();
 
     AppContext& ctx_;
     ClockInVariant variant_;
