@@ -20,20 +20,14 @@ public:
     Avisero(AppContext& context, const QString& coltit, const QString& fondotit,
             const QString& titulo, const QString& mensaje, QWidget* parent = nullptr);
 
-    AppBar* appBar() const { return appBar_; }
-    QLabel* titleLine() const { return title_; }
-    QTextBrowser* message() const { return message_; }
-    QPushButton* closeButton() const { return close_; }
-
-    // A colour member ("#RRGGBB" or "RRGGBB") as drawn, or `fallback` when it is not one.
-    static QColor memberColor(const QString& member, const QColor& fallback);
-
 protected:
     // A back action (Escape, Alt+Left, the Back key or the mouse's back button) closes the
     // board while it is the top route, wherever the keyboard focus is in the window.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A colour member ("#RRGGBB" or "RRGGBB") as drawn, or `fallback` when it is not one.
+    static QColor memberColor(const QString& member, const QColor& fallback);
     void closeBoard();
 
     AppContext& ctx_;

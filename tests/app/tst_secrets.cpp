@@ -145,7 +145,7 @@ private slots:
         CHECK_SECRETS("upload sent");
         QTRY_VERIFY_WITH_TIMEOUT(terminal.top<Avisero>(), kServiceWait);
         CHECK_SECRETS("notice board");
-        QTest::mouseClick(terminal.top<Avisero>()->closeButton(), Qt::LeftButton);
+        QTest::mouseClick(closeOf(terminal.top<Avisero>()), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(terminal.topMessage(),
                                   QStringLiteral("Tu Entrada se registró correctamente"),
                                   kServiceWait);
