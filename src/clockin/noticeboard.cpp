@@ -99,7 +99,7 @@ Avisero::Avisero(AppContext& context, const QString& coltit, const QString& fond
 
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("noticePage"));
-    page->setStyleSheet(QStringLiteral("#noticePage { background: white; }"));
+    style::fillBackground(page, Qt::white);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 20);
     column->setSpacing(12);
