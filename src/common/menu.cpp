@@ -119,15 +119,6 @@ Menu* Menu::open(AppContext& context, Diseno* design, RouteKind side)
     return menu;
 }
 
-QPushButton* Menu::entry(const QString& text) const
-{
-    for (QPushButton* button : entries_) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
 void Menu::applyDesign()
 {
     const QString cfondo = design_ ? design_->cfondo : Diseno::defaultCfondo;

@@ -33,6 +33,10 @@ public:
     // clock-in screens, EndDrawer for the benefits screen.
     static Menu* open(AppContext& context, Diseno* design, RouteKind side);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     // Reads "usuario" from the store into the menu's state (done when the menu opens).
     void ver_preferencias();
     // Opens the sign-out dialog.
@@ -50,18 +54,6 @@ public:
     // Opens the privacy page in the system's web browser.
     void abrirliga();
 
-    QString storedUser() const { return usuario_; }
-    QPushButton* entry(const QString& text) const;
-    QWidget* header() const { return header_; }
-    ImageView* logo() const { return logo_; }
-    // The sign-out dialog and its password field while it is open.
-    ModalDialog* signOutDialog() const { return signOutDialog_; }
-    QLineEdit* passwordField() const { return passwordField_; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     void applyDesign();
     void aceptar();
     void cancelar();

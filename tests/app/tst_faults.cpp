@@ -224,8 +224,8 @@ Driver salir()
         Menu* menu = openMenu(s);
         if (!menu)
             return false;
-        QTest::mouseClick(menu->entry(Menu::cerrarSesion), Qt::LeftButton);
-        return menu->signOutDialog() != nullptr;
+        QTest::mouseClick(setuptest::menuEntry(menu, Menu::cerrarSesion), Qt::LeftButton);
+        return setuptest::signOutField(s.terminal().topDialog()) != nullptr;
     };
     d.trigger = [](Scene& s) {
         // The password field of the sign-out dialog on top.
@@ -397,7 +397,7 @@ Driver registros()
         Menu* menu = openMenu(s);
         if (!menu)
             return false;
-        QTest::mouseClick(menu->entry(Menu::historia), Qt::LeftButton);
+        QTest::mouseClick(setuptest::menuEntry(menu, Menu::historia), Qt::LeftButton);
         auto* calendar = s.terminal().top<Calendario>();
         if (!calendar)
             return false;

@@ -410,12 +410,12 @@ void TestKeyboard::signOutWithKeys()
     auto* menu = qobject_cast<Menu*>(rig.nav()->top());
     QVERIFY(menu);
     VERIFY_ROUND(keys, (QStringList{"Historia", "Política de Privacidad", "Cerrar Sesión"}));
-    QVERIFY(keys.tabTo(menu->entry(Menu::cerrarSesion)));
+    QVERIFY(keys.tabTo(setuptest::menuEntry(menu, Menu::cerrarSesion)));
     keys.press(Qt::Key_Return);
-    ModalDialog* dialog = menu->signOutDialog();
-    QVERIFY(dialog);
+    ModalDialog* dialog = rig.terminal->topDialog();
+    QVERIFY(setuptest::signOutField(dialog));
     QCOMPARE(rig.nav()->top(), dialog);
-    QCOMPARE(Keyboard::focused(), menu->passwordField());
+    QCOMPARE(Keyboard::focused(), setuptest::signOutField(dialog));
     VERIFY_ROUND(keys, (QStringList{"Contraseña de administrador", "Aceptar", "Cancelar"}));
 
     // An empty password is refused with a message; Return acknowledges it and the dialog's
@@ -426,7 +426,7 @@ void TestKeyboard::signOutWithKeys()
              QStringLiteral("Debes ingresar tu contraseña de administrador"));
     keys.press(Qt::Key_Return);
     QCOMPARE(rig.nav()->top(), dialog);
-    QCOMPARE(Keyboard::focused(), menu->passwordField());
+    QCOMPARE(Keyboard::focused(), setuptest::signOutField(dialog));
 
     keys.type(service_.demo(QStringLiteral("company.admin")));
     keys.press(Qt::Key_Tab);

@@ -171,11 +171,12 @@ private slots:
         QTRY_VERIFY(terminal.top<Menu>());
         Menu* menu = terminal.top<Menu>();
         CHECK_SECRETS("menu");
-        QTest::mouseClick(menu->entry(Menu::cerrarSesion), Qt::LeftButton);
-        QTRY_VERIFY(menu->passwordField());
-        QCOMPARE(menu->passwordField()->echoMode(), QLineEdit::Password);
-        QTest::keyClicks(menu->passwordField(), adminPassword_);
-        QCOMPARE(menu->passwordField()->text(), adminPassword_);
+        QTest::mouseClick(setuptest::menuEntry(menu, Menu::cerrarSesion), Qt::LeftButton);
+        QTRY_VERIFY(setuptest::signOutField(terminal.topDialog()));
+        QLineEdit* field = setuptest::signOutField(terminal.topDialog());
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(field, adminPassword_);
+        QCOMPARE(field->text(), adminPassword_);
         CHECK_SECRETS("sign-out password typed");
         QVERIFY(terminal.clickDialogButton(QStringLiteral("Aceptar")));
         CHECK_SECRETS("sign-out sent");

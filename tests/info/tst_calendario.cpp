@@ -1,6 +1,7 @@
 // The calendar: its month view (range, paging, taps, today's marking), its layout and design,
 // and "Buscar", which opens the history of the chosen day with the password as typed.
 #include "infotest.h"
+#include "setup/setuptest.h"
 
 #include "common/menu.h"
 #include "common/routes.h"
@@ -545,7 +546,7 @@ void TestCalendario::historiaOpensTheCalendar()
     QTest::mouseClick(appBar(beneficios)->trailingButton(), Qt::LeftButton);
     auto* menu = terminal.top<vt::Menu>();
     QVERIFY(menu);
-    QTest::mouseClick(menu->entry(vt::Menu::historia), Qt::LeftButton);
+    QTest::mouseClick(setuptest::menuEntry(menu, vt::Menu::historia), Qt::LeftButton);
     auto* screen = terminal.top<Calendario>();
     QVERIFY(screen);
     QCOMPARE(terminal.navigator()->names(), (QStringList{"/beneficios", "/calendario"}));

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests of the sign-in screen, the branch selection and the side menu.
 #include "app/terminal.h"
+#include "common/menu.h"
 #include "settings/store.h"
 #include "setup/home.h"
 #include "setup/sucursales.h"
@@ -132,6 +133,29 @@ inline QStringList cardTexts(const vt::Layout_Sucursales* list)
     for (const QPushButton* card : cards(list))
         texts << card->text();
     return texts;
+}
+
+// The side menu: an entry by its text, the header with the logo; and the password field of the
+// sign-out dialog that its "Cerrar Sesión" opens.
+inline QPushButton* menuEntry(const vt::Menu* menu, const QString& text)
+{
+    for (QPushButton* entry : menu->findChildren<QPushButton*>(QStringLiteral("menuEntry"))) {
+        if (entry->text() == text)
+            return entry;
+    }
+    return nullptr;
+}
+inline QWidget* menuHeader(const vt::Menu* menu)
+{
+    return child(menu, QStringLiteral("menuHeader"));
+}
+inline vt::ImageView* menuLogo(const vt::Menu* menu)
+{
+    return menuHeader(menu)->findChild<vt::ImageView*>();
+}
+inline QLineEdit* signOutField(const QWidget* dialog)
+{
+    return child<QLineEdit>(dialog, QStringLiteral("adminPasswordField"));
 }
 
 // The sign-in screen once its start-up check has run and the form is shown.

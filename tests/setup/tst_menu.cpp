@@ -80,7 +80,7 @@ vt::ModalDialog* openSignOut(TestTerminal& terminal, Menu** menuOut = nullptr)
         return nullptr;
     if (menuOut)
         *menuOut = menu;
-    QTest::mouseClick(menu->entry(Menu::cerrarSesion), Qt::LeftButton);
+    QTest::mouseClick(menuEntry(menu, Menu::cerrarSesion), Qt::LeftButton);
     return terminal.topDialog();
 }
 
@@ -184,7 +184,6 @@ void TestMenu::menuOnBeneficios()
     QFETCH(Stored, stored);
     QFETCH(QColor, header);
     QFETCH(QString, logo);
-    stored.insert("usuario", "acct-9");
     vt::testing::storeSettings(stored);
 
     TestTerminal terminal(service_.baseUrl());
@@ -199,16 +198,16 @@ void TestMenu::menuOnBeneficios()
     QTRY_COMPARE(menu->geometry().right(), terminal.navigator()->width() - 1);
     QVERIFY(menu->geometry().left() > terminal.navigator()->width() / 2);
 
-    QCOMPARE(menu->storedUser(), QString("acct-9"));
     QCOMPARE(entryTexts(menu),
              (QStringList{"Historia", "Política de Privacidad", "Cerrar Sesión"}));
-    QCOMPARE(menu->entry(Menu::historia)->font().pixelSize(), 16);
-    QVERIFY(menu->entry(Menu::cerrarSesion)->styleSheet().contains("rgba(181,37,43,255)"));
-    QVERIFY(menu->entry(Menu::historia)->geometry().top() > menu->header()->geometry().bottom());
-    QCOMPARE(menu->header()->geometry().top(), 0);
-    QCOMPARE(menu->header()->palette().color(QPalette::Window), header);
-    QCOMPARE(pixelAt(menu->header(), QPoint(5, 5)), header);
-    QCOMPARE(menu->logo()->source(), logo);
+    QCOMPARE(menuEntry(menu, Menu::historia)->font().pixelSize(), 16);
+    QVERIFY(menuEntry(menu, Menu::cerrarSesion)->styleSheet().contains("rgba(181,37,43,255)"));
+    QVERIFY(menuEntry(menu, Menu::historia)->geometry().top() >
+            menuHeader(menu)->geometry().bottom());
+    QCOMPARE(menuHeader(menu)->geometry().top(), 0);
+    QCOMPARE(menuHeader(menu)->palette().color(QPalette::Window), header);
+    QCOMPARE(pixelAt(menuHeader(menu), QPoint(5, 5)), header);
+    QCOMPARE(menuLogo(menu)->source(), logo);
 }
 
 void TestMenu::openingTakesTheFocus_data()
@@ -258,13 +257,29 @@ void TestMenu::openingTakesTheFocus()
 
 void TestMenu::scrimClosesAndReopeningReadsAgain()
 {
+    ScriptedServer server;
+    QVERIFY(server.listen());
+    server.on("salir.php", Behaviour::reply("No autorizado"));
     vt::testing::storeSettings({{"usuario", "primero"}});
-    TestTerminal terminal(service_.baseUrl());
+    TestTerminal terminal(server.baseUrl());
     Beneficios* screen = openBeneficios(terminal);
     QVERIFY(screen);
+    // The user a sign-out from `menu` sends (refused; its alert and dialog closed again).
+    auto signOutUser = [&terminal, &server](Menu* menu) {
+        const qsizetype before = server.requestsFor("salir.php").size();
+        QTest::mouseClick(menuEntry(menu, Menu::cerrarSesion), Qt::LeftButton);
+        typeText(signOutField(terminal.topDialog()), "clave");
+        terminal.clickDialogButton("Aceptar");
+        if (!waitForReply(terminal) || server.requestsFor("salir.php").size() != before + 1)
+            return QString();
+        terminal.clickDialogButton("Aceptar");
+        terminal.clickDialogButton("Cancelar");
+        return server.requestsFor("salir.php").last().field("usuario");
+    };
     Menu* menu = openMenu(terminal, screen);
     QVERIFY(menu);
-    QCOMPARE(menu->storedUser(), QString("primero"));
+    QCOMPARE(signOutUser(menu), QString("primero"));
+    QCOMPARE(terminal.navigator()->top(), menu);
 
     // A click on the scrim beside the drawer closes it.
     QTest::mouseClick(menu->parentWidget(), Qt::LeftButton, {}, QPoint(20, 400));
@@ -274,7 +289,7 @@ void TestMenu::scrimClosesAndReopeningReadsAgain()
     terminal.context().store->write("usuario", "segundo");
     Menu* again = openMenu(terminal, screen);
     QVERIFY(again);
-    QCOMPARE(again->storedUser(), QString("segundo"));
+    QCOMPARE(signOutUser(again), QString("segundo"));
 }
 
 void TestMenu::historia()
@@ -287,7 +302,7 @@ void TestMenu::historia()
     QVERIFY(menu);
     QSignalSpy requested(terminal.navigator(), &vt::Navigator::routeRequested);
 
-    QTest::mouseClick(menu->entry(Menu::historia), Qt::LeftButton);
+    QTest::mouseClick(menuEntry(menu, Menu::historia), Qt::LeftButton);
     // The menu closes, then the calendar is pushed on top of this screen.
     QCOMPARE(requested.count(), 1);
     QCOMPARE(requested.first().first().toString(), QString("/calendario"));
@@ -336,7 +351,7 @@ void TestMenu::privacidad()
     QVERIFY(menu);
     consoleLines().clear();
 
-    QTest::mouseClick(menu->entry(Menu::privacidad), Qt::LeftButton);
+    QTest::mouseClick(menuEntry(menu, Menu::privacidad), Qt::LeftButton);
     QCOMPARE(terminal.navigator()->names(), QStringList{"/beneficios"});
     QCOMPARE(platform.urls.opened, handedOver ? QList<QUrl>{QUrl(address)} : QList<QUrl>{});
     QCOMPARE(consoleLines().contains("Could not launch " + QUrl(address).toString()), failureLine);
@@ -348,8 +363,7 @@ void TestMenu::signOutDialog()
 {
     vt::testing::storeSettings(signedIn("acct"));
     TestTerminal terminal(service_.baseUrl());
-    Menu* menu = nullptr;
-    vt::ModalDialog* dialog = openSignOut(terminal, &menu);
+    vt::ModalDialog* dialog = openSignOut(terminal);
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QString("Velmora Team"));
     QVERIFY(dialog->findChild<QLabel*>() != nullptr);
@@ -357,7 +371,7 @@ void TestMenu::signOutDialog()
     for (auto* label : dialog->content()->findChildren<QLabel*>())
         labels << label->text();
     QVERIFY(labels.contains("Ingresa tu contraseña de administrador"));
-    QLineEdit* field = menu->passwordField();
+    QLineEdit* field = signOutField(dialog);
     QVERIFY(field);
     QVERIFY(dialog->isAncestorOf(field));
     QCOMPARE(field->placeholderText(), QString("Contraseña Administrador"));
@@ -389,12 +403,11 @@ void TestMenu::signOutWithTheService()
     vt::testing::storeSettings(before);
 
     TestTerminal terminal(service_.baseUrl());
-    Menu* menu = nullptr;
-    vt::ModalDialog* dialog = openSignOut(terminal, &menu);
+    vt::ModalDialog* dialog = openSignOut(terminal);
     QVERIFY(dialog);
     const QString password = rightPassword ? service_.demo("company.admin") : "Equivocada1";
     consoleLines().clear();
-    typeText(menu->passwordField(), password);
+    typeText(signOutField(dialog), password);
     QVERIFY(terminal.clickDialogButton("Aceptar"));
     QVERIFY(waitForReply(terminal));
 
@@ -417,7 +430,7 @@ void TestMenu::signOutWithTheService()
         QCOMPARE(terminal.navigator()->names(), (QStringList{"/beneficios", "", "", ""}));
         QVERIFY(terminal.clickDialogButton("Aceptar"));
         QCOMPARE(terminal.topDialog(), dialog);
-        QVERIFY(menu->passwordField()->text().isEmpty());
+        QVERIFY(signOutField(dialog)->text().isEmpty());
         QCOMPARE(storedAll(), before);
     }
     QVERIFY(!consoleContains(password));
@@ -469,10 +482,9 @@ void TestMenu::signOutReplies()
     TestTerminal terminal(server.baseUrl(), {},
                           behaviour.neverAnswer ? vt::testing::timeoutTimings()
                                                 : vt::testing::fastTimings());
-    Menu* menu = nullptr;
-    vt::ModalDialog* dialog = openSignOut(terminal, &menu);
+    vt::ModalDialog* dialog = openSignOut(terminal);
     QVERIFY(dialog);
-    typeText(menu->passwordField(), typed);
+    typeText(signOutField(dialog), typed);
     QVERIFY(terminal.clickDialogButton("Aceptar"));
     QVERIFY(waitForReply(terminal));
 
@@ -496,8 +508,8 @@ void TestMenu::signOutReplies()
     QCOMPARE(terminal.navigator()->names(), (QStringList{"/beneficios", "", "", ""}));
     QVERIFY(terminal.clickDialogButton("Aceptar"));
     QCOMPARE(terminal.topDialog(), dialog);
-    QVERIFY(menu->passwordField()->text().isEmpty());
-    QVERIFY(!vt::testing::keepsUndoHistory(menu->passwordField())); // nor kept for an undo
+    QVERIFY(signOutField(dialog)->text().isEmpty());
+    QVERIFY(!vt::testing::keepsUndoHistory(signOutField(dialog))); // nor kept for an undo
     QCOMPARE(storedAll(), before);
 }
 
@@ -511,12 +523,12 @@ void TestMenu::fieldEmptiedBeforeTheReply()
     vt::testing::storeSettings(signedIn("acct"));
 
     TestTerminal terminal(server.baseUrl());
-    Menu* menu = nullptr;
-    QVERIFY(openSignOut(terminal, &menu));
-    typeText(menu->passwordField(), "clave");
+    vt::ModalDialog* dialog = openSignOut(terminal);
+    QVERIFY(dialog);
+    typeText(signOutField(dialog), "clave");
     QVERIFY(terminal.clickDialogButton("Aceptar"));
     QVERIFY(terminal.overlay()->isShown());
-    QVERIFY(menu->passwordField()->text().isEmpty());
+    QVERIFY(signOutField(dialog)->text().isEmpty());
     QCOMPARE(stored("usuario"), QString("acct"));
     QVERIFY(waitForReply(terminal));
     QCOMPARE(terminal.navigator()->names(), QStringList{"/home"});
@@ -532,11 +544,11 @@ void TestMenu::signOutThatCannotBeSaved()
     vt::testing::storeSettings(signedIn("acct"));
 
     TestTerminal terminal(server.baseUrl());
-    Menu* menu = nullptr;
-    QVERIFY(openSignOut(terminal, &menu));
+    vt::ModalDialog* dialog = openSignOut(terminal);
+    QVERIFY(dialog);
     const vt::testing::UnwritableStore unwritable;
     QVERIFY(unwritable.isInPlace());
-    typeText(menu->passwordField(), "clave");
+    typeText(signOutField(dialog), "clave");
     QVERIFY(terminal.clickDialogButton("Aceptar"));
     QTRY_VERIFY(terminal.topMessage().startsWith("No se pudo guardar la configuración: "));
     QVERIFY(terminal.topMessage().size() > QString("No se pudo guardar la configuración: ").size());
@@ -553,7 +565,7 @@ void TestMenu::cancelar()
     vt::ModalDialog* dialog = openSignOut(terminal, &menu);
     QVERIFY(dialog);
     QPointer<vt::ModalDialog> guard(dialog);
-    typeText(menu->passwordField(), "clave");
+    typeText(signOutField(dialog), "clave");
     QVERIFY(terminal.clickDialogButton("Cancelar"));
     QCOMPARE(terminal.navigator()->top(), menu);
     QCOMPARE(terminal.navigator()->names(), (QStringList{"/beneficios", ""}));
@@ -562,9 +574,9 @@ void TestMenu::cancelar()
     QVERIFY(server.requests().isEmpty());
 
     // A new dialog starts empty.
-    QTest::mouseClick(menu->entry(Menu::cerrarSesion), Qt::LeftButton);
+    QTest::mouseClick(menuEntry(menu, Menu::cerrarSesion), Qt::LeftButton);
     QVERIFY(terminal.topDialog());
-    QVERIFY(menu->passwordField()->text().isEmpty());
+    QVERIFY(signOutField(terminal.topDialog())->text().isEmpty());
 }
 
 QTEST_MAIN(TestMenu)

@@ -125,15 +125,15 @@ void SnapSetup::beneficiosAndMenu()
     QTest::mouseClick(infotest::appBar(screen)->trailingButton(), Qt::LeftButton);
     auto* menu = terminal.top<vt::Menu>();
     QVERIFY(menu);
-    QTRY_VERIFY(menu->logo()->hasImage());
-    QCOMPARE(menu->logo()->source(), infotest::designRecord(screen)->logoSource());
+    QTRY_VERIFY(setuptest::menuLogo(menu)->hasImage());
+    QCOMPARE(setuptest::menuLogo(menu)->source(), infotest::designRecord(screen)->logoSource());
     // Slid in: its right edge on the window's.
     QTRY_COMPARE(menu->x() + menu->width(), terminal.window()->width());
     VT_VERIFY_SNAPSHOT(terminal.window(), "menu_open");
 
-    QTest::mouseClick(menu->entry(vt::Menu::cerrarSesion), Qt::LeftButton);
+    QTest::mouseClick(setuptest::menuEntry(menu, vt::Menu::cerrarSesion), Qt::LeftButton);
     QVERIFY(terminal.topDialog());
-    type(menu->passwordField(), "clave");
+    type(setuptest::signOutField(terminal.topDialog()), "clave");
     VT_VERIFY_SNAPSHOT(terminal.window(), "signout_dialog");
 }
 
