@@ -163,12 +163,15 @@ void BM_HistoryFirstFrame(benchmark::State& state)
         auto* screen = new vt::Historial(terminal.context(), QStringLiteral("2024-03-07"),
                                          QStringLiteral("1"));
         navigator->push(screen);
-        while (screen->isLoading())
+        // Busy until the reply has been applied; then the list shows.
+        const QWidget* busy = screen->findChild<QWidget*>(QStringLiteral("busyView"));
+        while (!busy->isHidden())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         window->repaint();
         state.PauseTiming();
-        const qsizetype shown = screen->list()->recordsInView().size();
-        if (screen->list()->count() != state.range(0) || shown == 0)
+        const auto* list = screen->findChild<vt::RecordList*>();
+        const qsizetype shown = list->recordsInView().size();
+        if (list->count() != state.range(0) || shown == 0)
             state.SkipWithError("the records were not shown");
         state.counters["cards_shown"] = double(shown);
         navigator->back();

@@ -4,7 +4,6 @@
 #include "info/infopage.h"
 #include "info/recordlist.h"
 #include "settings/store.h"
-#include "ui/appbar.h"
 #include "ui/style.h"
 
 #include <QDebug>
@@ -22,7 +21,6 @@ Historial::Historial(AppContext& context, const QString& day, const QString& wor
     , password_(workerPassword)
 {
     const LoadingFrame frame = loadingFrame(context, this, copies_);
-    appBar_ = frame.appBar;
     body_ = frame.body;
     busy_ = frame.busy;
 
@@ -30,9 +28,9 @@ Historial::Historial(AppContext& context, const QString& day, const QString& wor
     auto* column = new QVBoxLayout(loaded_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    dateBar_ = style::band(day_, style::bandGrey, style::darkBlueText);
-    dateBar_->setObjectName(QStringLiteral("dateBar"));
-    column->addWidget(dateBar_);
+    QLabel* dateBar = style::band(day_, style::bandGrey, style::darkBlueText);
+    dateBar->setObjectName(QStringLiteral("dateBar"));
+    column->addWidget(dateBar);
     messageLabel_ = plainLabel(QString(), style::rregular(16), Qt::black);
     messageLabel_->setObjectName(QStringLiteral("historyMessage"));
     messageLabel_->setAlignment(Qt::AlignCenter);
@@ -50,16 +48,15 @@ Historial::Historial(AppContext& context, const QString& day, const QString& wor
 
 void Historial::preferencias()
 {
-    usuario_ = context_.store->text(keys::usuario);
-    service::registros(*context_.service, {usuario_, day_, password_}, this,
+    const QString usuario = context_.store->text(keys::usuario);
+    service::registros(*context_.service, {usuario, day_, password_}, this,
                        [this](const service::RegistrosResult& result) { aplicar(result); });
 }
 
 void Historial::aplicar(const service::RegistrosResult& result)
 {
     if (const auto* day = std::get_if<service::Records>(&result)) {
-        records_.append(day->records);
-        list_->setRecords(records_);
+        list_->setRecords(day->records);
     } else if (std::holds_alternative<service::NoRecords>(result)) {
         showMessage(sinRegistros);
     } else if (const auto* refusal = std::get_if<service::Refusal>(&result)) {
@@ -68,14 +65,11 @@ void Historial::aplicar(const service::RegistrosResult& result)
         qDebug().noquote() << "registros.php:" << failure->description;
         showMessage(kHttpConnectionError);
     }
-    loading_ = false;
     body_->setCurrentWidget(loaded_);
 }
 
 void Historial::showMessage(const QString& text)
 {
-    message_ = text;
-    messageVisible_ = true;
     messageLabel_->setText(text);
     messageLabel_->show();
 }

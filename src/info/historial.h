@@ -10,7 +10,6 @@ class QStackedLayout;
 namespace vt {
 
 struct AppContext;
-class AppBar;
 class RecordList;
 
 // The records of one worker on one day, pushed by the calendar with the day ("yyyy-MM-dd") and
@@ -25,43 +24,20 @@ public:
     Historial(AppContext& context, const QString& day, const QString& workerPassword,
               QWidget* parent = nullptr);
 
+private:
     // The load operation, started at creation: the stored user, then the request.
     void preferencias();
-
-    QString day() const { return day_; }
-    QString workerPassword() const { return password_; }
-    QString storedUser() const { return usuario_; }
-    bool isLoading() const { return loading_; }
-    bool isMessageVisible() const { return messageVisible_; }
-    QString message() const { return message_; }
-    const QList<Registro>& records() const { return records_; }
-
-    AppBar* appBar() const { return appBar_; }
-    QWidget* busyIndicator() const { return busy_; }
-    QLabel* dateBar() const { return dateBar_; }
-    QLabel* messageLabel() const { return messageLabel_; }
-    RecordList* list() const { return list_; }
-    const DesignCopies& designCopies() const { return copies_; }
-
-private:
     void aplicar(const service::RegistrosResult& result);
     void showMessage(const QString& text);
 
     AppContext& context_;
     const QString day_;
     const QString password_;
-    QString usuario_;
-    bool loading_ = true;
-    QString message_;
-    bool messageVisible_ = false;
-    QList<Registro> records_;
     DesignCopies copies_;
 
-    AppBar* appBar_;
     QStackedLayout* body_;
     QWidget* busy_;
     QWidget* loaded_;
-    QLabel* dateBar_;
     QLabel* messageLabel_;
     RecordList* list_;
 };

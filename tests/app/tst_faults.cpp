@@ -410,23 +410,23 @@ Driver registros()
     d.accepting = Behaviour::reply(recordsJson(), "application/json; charset=UTF-8");
     d.shown = [](Scene& s) -> QString {
         auto* history = s.terminal().top<Historial>();
-        if (!history || history->isLoading())
+        if (!history || infotest::isLoading(history))
             return {};
-        if (history->isMessageVisible())
-            return history->messageLabel()->text();
+        if (!infotest::historyMessage(history)->isHidden())
+            return infotest::historyMessage(history)->text();
         QStringList names;
-        for (int row : history->list()->recordsInView())
-            names << history->list()->records().at(row).nombre;
+        for (int row : infotest::recordList(history)->recordsInView())
+            names << infotest::recordList(history)->records().at(row).nombre;
         return names.join(QLatin1Char(','));
     };
     d.expect = [](Fault f, Scene&) { return untimedScreenRules(f, kWorkerName); };
     d.afterwards = [](Scene& s) {
         auto* history = s.terminal().top<Historial>();
         QVERIFY(history);
-        QVERIFY(history->isLoading() == (s.fault == Fault::NeverAnswers));
-        QVERIFY(history->busyIndicator()->isVisible() == history->isLoading());
+        QVERIFY(infotest::isLoading(history) == (s.fault == Fault::NeverAnswers));
+        QVERIFY(infotest::busyIndicator(history)->isVisible() == infotest::isLoading(history));
         // Back to the calendar, whose password is still there for another search.
-        QTest::mouseClick(history->appBar()->leadingButton(), Qt::LeftButton);
+        QTest::mouseClick(infotest::appBar(history)->leadingButton(), Qt::LeftButton);
         auto* calendar = s.terminal().top<Calendario>();
         QVERIFY(calendar);
         QCOMPARE(infotest::workerPasswordField(calendar)->text(), QStringLiteral("123456"));

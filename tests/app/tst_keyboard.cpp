@@ -510,7 +510,7 @@ void TestKeyboard::calendarDaysWithKeys()
     keys.press(Qt::Key_Return);
     auto* history = qobject_cast<Historial*>(rig.nav()->top());
     QVERIFY(history);
-    QCOMPARE(history->day(), Calendario::dayText(today.addDays(-1)));
+    QCOMPARE(infotest::dateBar(history)->text(), Calendario::dayText(today.addDays(-1)));
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -2,8 +2,10 @@
 // Helpers shared by the tests of the calendar, the history and the profile.
 #include "common/context.h"
 #include "info/calendario.h"
+#include "info/historial.h"
 #include "info/monthcalendar.h"
 #include "info/perfil.h"
+#include "info/recordlist.h"
 #include "service/request.h"
 #include "settings/diseno.h"
 #include "support/console.h"
@@ -116,6 +118,25 @@ inline QLabel* lineText(const vt::Perfil* screen, vt::Perfil::Line line)
 inline QWidget* lineRule(const vt::Perfil* screen, vt::Perfil::Line line)
 {
     return screen->findChildren<QWidget*>(QStringLiteral("profileRule")).value(line);
+}
+
+// The history: busy until its reply has been applied, then the day's bar and either the message
+// or the record list.
+inline bool isLoading(const vt::Historial* screen)
+{
+    return !busyIndicator(screen)->isHidden();
+}
+inline QLabel* dateBar(const vt::Historial* screen)
+{
+    return child<QLabel>(screen, QStringLiteral("dateBar"));
+}
+inline QLabel* historyMessage(const vt::Historial* screen)
+{
+    return child<QLabel>(screen, QStringLiteral("historyMessage"));
+}
+inline vt::RecordList* recordList(const vt::Historial* screen)
+{
+    return screen->findChild<vt::RecordList*>();
 }
 
 // Opens `screen` above a plain page, as the menu's "Historia" does above a clock-in screen.

@@ -474,8 +474,7 @@ void TestCalendario::buscarWithoutTapAsksForToday()
     QVERIFY(history);
     const QString today = Calendario::dayText(monthCalendar(screen)->today());
     QCOMPARE(today, QDate::currentDate().toString("yyyy-MM-dd"));
-    QCOMPARE(history->day(), today);
-    QCOMPARE(history->workerPassword(), QString());
+    QCOMPARE(dateBar(history)->text(), today);
     QTRY_COMPARE(server_.requestsFor("registros.php").size(), 1);
     const auto request = server_.requestsFor("registros.php").first();
     QCOMPARE(request.fieldNames(), (QStringList{"usuario", "fecha", "passtrabus"}));
@@ -508,8 +507,7 @@ void TestCalendario::buscarPassesTheText()
     QTest::mouseClick(buscarButton(screen), Qt::LeftButton);
     auto* history = terminal.top<Historial>();
     QVERIFY(history);
-    QCOMPARE(history->day(), QString("2024-02-27"));
-    QCOMPARE(history->workerPassword(), typed);
+    QCOMPARE(dateBar(history)->text(), QString("2024-02-27"));
     QTRY_COMPARE(server_.requestsFor("registros.php").size(), 1);
     QCOMPARE(server_.requestsFor("registros.php").first().field("passtrabus"), typed);
     QCOMPARE(server_.requestsFor("registros.php").first().field("fecha"), QString("2024-02-27"));
@@ -525,9 +523,9 @@ void TestCalendario::backFromTheHistoryKeepsTheCalendar()
     QTest::mouseClick(buscarButton(screen), Qt::LeftButton);
     auto* history = terminal.top<Historial>();
     QVERIFY(history);
-    QTRY_VERIFY(!history->isLoading());
-    QVERIFY(history->appBar()->leadingButton()->isVisible());
-    QTest::mouseClick(history->appBar()->leadingButton(), Qt::LeftButton);
+    QTRY_VERIFY(!isLoading(history));
+    QVERIFY(appBar(history)->leadingButton()->isVisible());
+    QTest::mouseClick(appBar(history)->leadingButton(), Qt::LeftButton);
     QCOMPARE(terminal.top<Calendario>(), screen);
     QCOMPARE(terminal.navigator()->depth(), 2);
     QCOMPARE(calendar->selectedDate(), QDate(2024, 3, 20));

@@ -114,13 +114,12 @@ void TestHistorial::request()
     vt::testing::storeSettings({{"usuario", "acct-5"}});
     TestTerminal terminal(server_.baseUrl());
     Historial* screen = open(terminal, "2024-03-07", "");
-    QCOMPARE(screen->storedUser(), QString("acct-5"));
     QTRY_COMPARE(server_.requestsFor("registros.php").size(), 1);
     const auto sent = server_.requestsFor("registros.php").first();
     QCOMPARE(sent.method, QByteArray("POST"));
     QCOMPARE(sent.form, (QList<QPair<QString, QString>>{
                             {"usuario", "acct-5"}, {"fecha", "2024-03-07"}, {"passtrabus", ""}}));
-    QTRY_VERIFY(!screen->isLoading());
+    QTRY_VERIFY(!isLoading(screen));
     QCOMPARE(server_.requestsFor("registros.php").size(), 1); // loads once
 }
 
@@ -168,27 +167,27 @@ void TestHistorial::replies()
     TestTerminal terminal(server_.baseUrl());
     Historial* screen = open(terminal, "2024-03-07");
     // Busy until the reply.
-    QVERIFY(screen->isLoading());
-    QVERIFY(screen->busyIndicator()->isVisible());
-    QVERIFY(!screen->dateBar()->isVisible());
+    QVERIFY(isLoading(screen));
+    QVERIFY(busyIndicator(screen)->isVisible());
+    QVERIFY(!dateBar(screen)->isVisible());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000);
-    QVERIFY(!screen->busyIndicator()->isVisible());
-    QVERIFY(screen->dateBar()->isVisible());
-    QCOMPARE(screen->dateBar()->text(), QString("2024-03-07"));
-    QCOMPARE(screen->isMessageVisible(), !message.isEmpty());
-    QCOMPARE(screen->messageLabel()->isVisible(), !message.isEmpty());
-    QCOMPARE(screen->message(), message);
+    QTRY_VERIFY_WITH_TIMEOUT(!isLoading(screen), 10000);
+    QVERIFY(!busyIndicator(screen)->isVisible());
+    QVERIFY(dateBar(screen)->isVisible());
+    QCOMPARE(dateBar(screen)->text(), QString("2024-03-07"));
+    QCOMPARE(!historyMessage(screen)->isHidden(), !message.isEmpty());
+    QCOMPARE(historyMessage(screen)->isVisible(), !message.isEmpty());
+    QCOMPARE(historyMessage(screen)->text(), message);
     if (!message.isEmpty()) {
-        QCOMPARE(screen->messageLabel()->text(), message);
-        QCOMPARE(screen->messageLabel()->font().pixelSize(), 16);
-        QCOMPARE(screen->messageLabel()->font().family(), QString("rregular"));
-        QCOMPARE(screen->messageLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(historyMessage(screen)->text(), message);
+        QCOMPARE(historyMessage(screen)->font().pixelSize(), 16);
+        QCOMPARE(historyMessage(screen)->font().family(), QString("rregular"));
+        QCOMPARE(historyMessage(screen)->textFormat(), Qt::PlainText);
     }
-    QCOMPARE(screen->records().size(), cards.size());
-    QTRY_COMPARE(cardNames(screen->list()), cards);
+    QCOMPARE(recordList(screen)->count(), cards.size());
+    QTRY_COMPARE(cardNames(recordList(screen)), cards);
     // The history's back control returns to the screen below.
-    QTest::mouseClick(screen->appBar()->leadingButton(), Qt::LeftButton);
+    QTest::mouseClick(appBar(screen)->leadingButton(), Qt::LeftButton);
     QCOMPARE(terminal.navigator()->top()->objectName(), QString("below"));
 }
 
@@ -210,8 +209,8 @@ void TestHistorial::card()
                                     QJsonArray{record("Ana & Bea", {{"sucursal", "Norte&Sur"}})})));
     TestTerminal terminal(server_.baseUrl());
     Historial* screen = open(terminal);
-    QTRY_VERIFY(!screen->isLoading());
-    RecordList* list = screen->list();
+    QTRY_VERIFY(!isLoading(screen));
+    RecordList* list = recordList(screen);
     QTRY_COMPARE(list->recordsInView(), QList<int>{0});
     const QRect at = list->cardRect(0);
     const RecordCard card = list->card(0);
@@ -298,8 +297,8 @@ void TestHistorial::screenReaderReadsEachCard()
             record("Ana"), record("Bea", {{"registro", "Salida"}, {"direccion", QVariant()}})})));
     TestTerminal terminal(server_.baseUrl());
     Historial* screen = open(terminal);
-    QTRY_VERIFY(!screen->isLoading());
-    RecordList* list = screen->list();
+    QTRY_VERIFY(!isLoading(screen));
+    RecordList* list = recordList(screen);
     const QStringList spoken = {
         "Ana, 2024-03-07, Registro: Entrada, Hora: 08:59:12, Diferencia: -00:00:48, "
         "Sucursal: Sucursal Centro, Dirección: Av. Siempre Viva 742",
@@ -356,9 +355,9 @@ void TestHistorial::cardColours()
         Behaviour::reply(json(QJsonArray{record("Ana", {{"colre", colre}, {"coldif", coldif}})})));
     TestTerminal terminal(server_.baseUrl());
     Historial* screen = open(terminal);
-    QTRY_VERIFY(!screen->isLoading());
-    QCOMPARE(screen->list()->count(), 1);
-    const RecordCard card = screen->list()->card(0);
+    QTRY_VERIFY(!isLoading(screen));
+    QCOMPARE(recordList(screen)->count(), 1);
+    const RecordCard card = recordList(screen)->card(0);
     QCOMPARE(card.cellLook(RecordCard::RegistroValue).text, registro);
     QCOMPARE(card.cellLook(RecordCard::DiferenciaValue).text, diferencia);
 }
@@ -373,8 +372,8 @@ void TestHistorial::longTextsWrap()
                    record("Cy")})));
     TestTerminal terminal(server_.baseUrl());
     Historial* screen = open(terminal);
-    QTRY_VERIFY(!screen->isLoading());
-    RecordList* list = screen->list();
+    QTRY_VERIFY(!isLoading(screen));
+    RecordList* list = recordList(screen);
     QTRY_COMPARE(list->recordsInView(), (QList<int>{0, 1, 2}));
     const QRect plain = list->cardRect(0);
     const QRect wrapped = list->cardRect(1);
@@ -478,8 +477,8 @@ void TestHistorial::scrollsToTheLastRecord()
     server_.on("registros.php", Behaviour::reply(namedRecords(40)));
     TestTerminal terminal(server_.baseUrl());
     Historial* screen = open(terminal);
-    QTRY_VERIFY(!screen->isLoading());
-    RecordList* list = screen->list();
+    QTRY_VERIFY(!isLoading(screen));
+    RecordList* list = recordList(screen);
     QTRY_VERIFY(list->isVisible());
     QCOMPARE(list->recordsInView().first(), 0);
     QScrollBar* bar = list->verticalScrollBar();
@@ -521,11 +520,11 @@ void TestHistorial::keysMoveFromCardToCard()
     TestTerminal terminal(server_.baseUrl());
     Historial* screen = open(terminal);
     QVERIFY(QTest::qWaitForWindowActive(terminal.window()));
-    QTRY_VERIFY(!screen->isLoading());
-    RecordList* list = screen->list();
+    QTRY_VERIFY(!isLoading(screen));
+    RecordList* list = recordList(screen);
     QTRY_VERIFY(list->isVisible());
     if (byKeyboard) {
-        screen->appBar()->leadingButton()->setFocus();
+        appBar(screen)->leadingButton()->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     } else {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->cardRect(0).center());
@@ -557,8 +556,8 @@ void TestHistorial::longDay()
     server_.on("registros.php", Behaviour::reply(namedRecords(5000)));
     TestTerminal terminal(server_.baseUrl());
     Historial* screen = open(terminal);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 20000);
-    RecordList* list = screen->list();
+    QTRY_VERIFY_WITH_TIMEOUT(!isLoading(screen), 20000);
+    RecordList* list = recordList(screen);
     QCOMPARE(list->count(), 5000);
     QCOMPARE(list->model()->rowCount(), 5000);
     QCOMPARE(cardNames(list).first(), QString("Trabajador 0"));
@@ -588,13 +587,12 @@ void TestHistorial::design()
     vt::testing::storeSettings({{"cfondo", "#5b2c6f"}, {"ciconos", "ffcc00"}});
     TestTerminal terminal(server_.baseUrl());
     Historial* screen = open(terminal);
-    QCOMPARE(screen->appBar()->background(), QColor::fromRgba(0xFF033F75));
-    QCOMPARE(screen->appBar()->logo()->source(), vt::Diseno::packagedLogo);
-    QTRY_COMPARE(screen->designCopies().cfondo, QString("0xff5b2c6f"));
-    QCOMPARE(screen->appBar()->background(), QColor::fromRgba(0xFF5B2C6F));
-    QCOMPARE(screen->appBar()->iconColour(), QColor::fromRgba(0xFFFFCC00));
-    QCOMPARE(screen->appBar()->logo()->source(), vt::Diseno::packagedLogo);
-    QCOMPARE(screen->appBar()->leadingButton()->text(), QString("arrow_back"));
+    QCOMPARE(appBar(screen)->background(), QColor::fromRgba(0xFF033F75));
+    QCOMPARE(appBar(screen)->logo()->source(), vt::Diseno::packagedLogo);
+    QTRY_COMPARE(appBar(screen)->background(), QColor::fromRgba(0xFF5B2C6F));
+    QCOMPARE(appBar(screen)->iconColour(), QColor::fromRgba(0xFFFFCC00));
+    QCOMPARE(appBar(screen)->logo()->source(), vt::Diseno::packagedLogo);
+    QCOMPARE(appBar(screen)->leadingButton()->text(), QString("arrow_back"));
 }
 
 QTEST_MAIN(TestHistorial)

@@ -110,7 +110,7 @@ void SnapInfo::historial()
     server_.on("registros.php", behaviour);
     TestTerminal terminal(server_.baseUrl());
     auto* screen = openOver(terminal, new vt::Historial(terminal.context(), "2024-03-07", "1"));
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!infotest::isLoading(screen), 10000);
     VT_VERIFY_SNAPSHOT(terminal.window(), QTest::currentDataTag());
 }
 
