@@ -310,9 +310,20 @@ QString ServiceReply::shownText() const
 std::shared_ptr<bool> boundReplySize(QNetworkReply* reply)
 {
     auto tooLarge = std::make_shared<bool>(false);
-    // Past the read buffer Qt stops reading from the connection, so memory stays flat while an
-    // oversized body streams in, until the abort below.
-    reply->setReadBufferSize(kMaxReplyBytes + 1);
+    // Past its read buffer Qt stops reading from the connection, so memory stays flat while an
+    // oversized body streams in, until the abort below. Qt's HTTP thread hands the body over in
+    // pieces of up to 128 KiB and stops up to one piece short of the buffer's size: a buffer of
+    // exactly the bound could stop at the bound, and the reply would wait forever. With a MiB
+    // more, an oversized reply always brings more than the bound.
+    //
+    // Qt reads in a thread of its own and hands the size over only to a request that thread has
+    // already taken: a size set before is lost, and the body is read as fast as it comes. A
+    // request with a body starts from the event loop (a call Qt queues when the reply is made),
+    // so the size is set again by a call queued after that one; a request without a body has
+    // started already, and the first call serves.
+    const auto limit = [reply] { reply->setReadBufferSize(kMaxReplyBytes + 1024 * 1024); };
+    limit();
+    QMetaObject::invokeMethod(reply, limit, Qt::QueuedConnection);
     auto check = [reply, tooLarge](qint64 size) {
         if (size > kMaxReplyBytes && !*tooLarge) {
             *tooLarge = true;
@@ -326,8 +337,9 @@ std::shared_ptr<bool> boundReplySize(QNetworkReply* reply)
             check(length.toLongLong());
     });
     // Nothing reads the reply before it ends, so what it holds is all it has brought. readyRead
-    // comes with every piece; downloadProgress only every so often (Qt spaces it out), and a
-    // fast connection brings far more than the bound in between.
+    // comes once Qt has handed over what its thread read so far (while more keeps coming, Qt
+    // holds readyRead back: the read buffer is what stops it); downloadProgress only every so
+    // often, and a fast connection brings far more than the bound in between.
     QObject::connect(reply, &QIODevice::readyRead, reply,
                      [reply, check] { check(reply->bytesAvailable()); });
     return tooLarge;

@@ -60,9 +60,10 @@ struct ServiceReply {
 // filling the memory of a branch PC.
 inline constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
 
-// Bounds what `reply` may bring in: Qt buffers at most kMaxReplyBytes + 1 bytes of it, and once
-// the reply announces or brings more than kMaxReplyBytes it is aborted. The flag reads true from
-// then on: the exchange failed as a broken connection would.
+// Bounds what `reply` may bring in, declared, chunked or until the connection closes: Qt buffers
+// at most a MiB more than kMaxReplyBytes of it, and once the reply announces or brings more than
+// kMaxReplyBytes it is aborted. The flag reads true from then on: the exchange failed as a broken
+// connection would. Call it right after the request is made, before returning to the event loop.
 std::shared_ptr<bool> boundReplySize(QNetworkReply* reply);
 
 // How long one exchange with a script may take: the client's time limit, or as long as the
