@@ -3,7 +3,7 @@
 #include "clockin/log.h"
 #include "platform/geolocation.h"
 #include "platform/shell.h"
-#include "service/request.h"
+#include "service/subir_media.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -1,5 +1,44 @@
 #include "service/subir_media.h"
 
+#include <charconv>
+#include <cmath>
+
+namespace vt {
+
+QString positionText(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    char buffer[400];
+    const bool tiny = value != 0.0 && std::fabs(value) < 1e-6;
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value,
+                      tiny ? std::chars_format::scientific : std::chars_format::fixed);
+    if (ec != std::errc())
+        return QString::number(value, 'g', 17);
+    QString text = QString::fromLatin1(buffer, end - buffer);
+    if (tiny) {
+        // "1.5e-07" -> "1.5e-7": no "+", no leading zeros in the exponent.
+        const qsizetype e = text.indexOf(QLatin1Char('e'));
+        QString mantissa = text.left(e);
+        QString exponent = text.mid(e + 1);
+        QString sign;
+        if (exponent.startsWith(QLatin1Char('-')) || exponent.startsWith(QLatin1Char('+'))) {
+            if (exponent.startsWith(QLatin1Char('-')))
+                sign = QStringLiteral("-");
+            exponent.remove(0, 1);
+        }
+        while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0')))
+            exponent.remove(0, 1);
+        return mantissa + QLatin1Char('e') + sign + exponent;
+    }
+    if (!text.contains(QLatin1Char('.')))
+        text += QLatin1String(".0");
+    return text;
+}
+
+} // namespace vt
+
 namespace vt::service {
 
 // With a photo, a multipart upload as long as it takes; without one, a form within the limit.

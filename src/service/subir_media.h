@@ -6,6 +6,14 @@
 #include <optional>
 #include <variant>
 
+namespace vt {
+
+// Decimal text of a coordinate: shortest round-trip form, always with a decimal point, exponent
+// form only for magnitudes below one millionth (20 -> "20.0", 1e-7 -> "1e-7").
+QString positionText(double value);
+
+} // namespace vt
+
 namespace vt::service {
 
 // The eight value fields ("value5" is always sent empty) and the photo.

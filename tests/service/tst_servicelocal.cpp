@@ -1,5 +1,6 @@
 // The request layer against the local service on the loopback interface.
 #include "service/request.h"
+#include "service/subir_media.h"
 #include "support/localservice.h"
 
 #include <QImage>

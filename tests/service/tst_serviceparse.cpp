@@ -172,6 +172,8 @@ private slots:
     void confirmarTrabajador();
     void subirMedia_data();
     void subirMedia();
+    void positionText_data();
+    void positionText();
     void avisero_data();
     void avisero();
 };
@@ -312,6 +314,36 @@ void TestServiceParse::subirMedia_data()
 void TestServiceParse::subirMedia()
 {
     checkParse(&parseSubirMedia);
+}
+
+void TestServiceParse::positionText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 20.0 << "20.0";
+    QTest::newRow("negative whole") << -99.0 << "-99.0";
+    QTest::newRow("zero") << 0.0 << "0.0";
+    QTest::newRow("longitude") << -58.3816 << "-58.3816";
+    QTest::newRow("latitude") << -34.6037 << "-34.6037";
+    QTest::newRow("long fraction") << 19.432607944234 << "19.432607944234";
+    QTest::newRow("shortest round trip") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("one millionth") << 1e-6 << "0.000001";
+    QTest::newRow("just above a millionth") << 1.5e-6 << "0.0000015";
+    QTest::newRow("ten millionth") << 1e-7 << "1e-7";
+    QTest::newRow("tiny fraction") << 1.5e-7 << "1.5e-7";
+    QTest::newRow("tiny negative") << -2.5e-8 << "-2.5e-8";
+    QTest::newRow("very tiny") << 1e-300 << "1e-300";
+    QTest::newRow("large") << 1e21 << "1000000000000000000000.0";
+    QTest::newRow("half") << 0.5 << "0.5";
+    QTest::newRow("180") << 180.0 << "180.0";
+}
+
+void TestServiceParse::positionText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(vt::positionText(value), text);
+    QCOMPARE(text.toDouble(), value); // reads back as the same value
 }
 
 void TestServiceParse::avisero_data()

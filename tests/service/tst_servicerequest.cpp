@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -25,6 +29,9 @@ using vt::testing::ScriptedServer;
 namespace {
 
 enum class Target { Server, RefusedPort, UnresolvableHost };
+
+// How a reply tells where its body ends.
+enum class Framing { Length, UntilClosed, Chunked };
 
 // A port on which nothing listens.
 quint16 closedPort()
@@ -57,6 +64,132 @@ qint64 residentBytes()
     return 0;
 }
 
+// A server with a thread of its own, as the service's machine is: it sends one reply of `bytes`
+// as fast as the client takes it, whatever the client's own thread is doing meanwhile.
+class BusyClientServer : public QThread {
+public:
+    BusyClientServer(qint64 bytes, Framing framing)
+        : bytes_(bytes)
+        , framing_(framing)
+    {
+        start();
+        listening_.acquire();
+    }
+    ~BusyClientServer() override
+    {
+        go_.release(); // in case the test ended before it let the reply go
+        wait();
+    }
+
+    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_)); }
+    // The whole request has arrived; the reply waits for replyWhileBlocked().
+    bool requestReceived() const { return requestReceived_; }
+    // Starts the reply and blocks the calling thread, the client's, until the client has taken
+    // the whole body or has taken nothing for half a second. Returns the body bytes taken.
+    qint64 replyWhileBlocked()
+    {
+        go_.release();
+        stuckOrDone_.tryAcquire(1, 60000);
+        return taken_;
+    }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        const bool listening = server.listen(QHostAddress::LocalHost, 0);
+        port_ = server.serverPort();
+        listening_.release();
+        std::unique_ptr<QTcpSocket> socket;
+        if (listening && server.waitForNewConnection(30000))
+            socket.reset(server.nextPendingConnection());
+        if (socket && readRequest(socket.get())) {
+            requestReceived_ = true;
+            go_.acquire();
+            send(socket.get());
+        }
+        stuck();
+    }
+
+private:
+    // The head and the body its Content-Length tells.
+    static bool readRequest(QTcpSocket* socket)
+    {
+        QByteArray received;
+        for (;;) {
+            const qsizetype headEnd = received.indexOf("\r\n\r\n");
+            if (headEnd >= 0) {
+                qint64 length = 0;
+                for (const QByteArray& line : received.left(headEnd).split('\n')) {
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                }
+                if (received.size() >= headEnd + 4 + length)
+                    return true;
+            }
+            if (!socket->waitForReadyRead(30000))
+                return false;
+            received += socket->readAll();
+        }
+    }
+
+    void send(QTcpSocket* socket)
+    {
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\n";
+        if (framing_ == Framing::Length)
+            head += "Content-Length: " + QByteArray::number(bytes_) + "\r\n";
+        else if (framing_ == Framing::Chunked)
+            head += "Transfer-Encoding: chunked\r\n";
+        else
+            head += "Connection: close\r\n";
+        socket->write(head + "\r\n");
+        const QByteArray piece(64 * 1024, 'x');
+        for (qint64 left = bytes_; left > 0;) {
+            const qint64 n = std::min<qint64>(left, piece.size());
+            if (framing_ == Framing::Chunked)
+                socket->write(QByteArray::number(n, 16) + "\r\n");
+            socket->write(piece.constData(), n);
+            if (framing_ == Framing::Chunked)
+                socket->write("\r\n");
+            // Each piece into the connection before the next: the socket's own buffer stays
+            // small, and what was written is what the client's side took.
+            while (socket->bytesToWrite() > 0) {
+                if (socket->waitForBytesWritten(500))
+                    continue;
+                if (socket->state() != QAbstractSocket::ConnectedState)
+                    return; // the client hung up
+                stuck();
+            }
+            left -= n;
+            taken_ += n;
+        }
+        if (framing_ == Framing::Chunked)
+            socket->write("0\r\n\r\n");
+        socket->waitForBytesWritten(1000);
+        stuck();
+        socket->waitForDisconnected(30000);
+    }
+
+    // Wakes the client's thread, once.
+    void stuck()
+    {
+        if (!stuckReported_) {
+            stuckReported_ = true;
+            stuckOrDone_.release();
+        }
+    }
+
+    const qint64 bytes_;
+    const Framing framing_;
+    quint16 port_ = 0;
+    QSemaphore listening_;
+    QSemaphore go_;
+    QSemaphore stuckOrDone_;
+    bool stuckReported_ = false; // the server's thread only
+    std::atomic<bool> requestReceived_{false};
+    std::atomic<qint64> taken_{0};
+};
+
 Behaviour delayed(Behaviour behaviour, int delayMs)
 {
     behaviour.delayMs = delayMs;
@@ -75,8 +208,6 @@ private slots:
     void scriptUrl();
     void splitFields_data();
     void splitFields();
-    void positionText_data();
-    void positionText();
 
     void fieldsOnTheWire_data();
     void fieldsOnTheWire();
@@ -87,6 +218,8 @@ private slots:
     void noTimeLimit();
     void oversizedReplies_data();
     void oversizedReplies();
+    void oversizedReplyWhileTheClientIsBusy_data();
+    void oversizedReplyWhileTheClientIsBusy();
     void eachEndingHasItsShownText();
     void contextDestroyedBeforeReply();
     void clientDestroyedBeforeReply();
@@ -141,36 +274,6 @@ void TestServiceRequest::splitFields()
     QFETCH(QString, reply);
     QFETCH(QStringList, fields);
     QCOMPARE(vt::splitFields(reply), fields);
-}
-
-void TestServiceRequest::positionText_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("whole") << 20.0 << "20.0";
-    QTest::newRow("negative whole") << -99.0 << "-99.0";
-    QTest::newRow("zero") << 0.0 << "0.0";
-    QTest::newRow("longitude") << -58.3816 << "-58.3816";
-    QTest::newRow("latitude") << -34.6037 << "-34.6037";
-    QTest::newRow("long fraction") << 19.432607944234 << "19.432607944234";
-    QTest::newRow("shortest round trip") << 0.1 + 0.2 << "0.30000000000000004";
-    QTest::newRow("one millionth") << 1e-6 << "0.000001";
-    QTest::newRow("just above a millionth") << 1.5e-6 << "0.0000015";
-    QTest::newRow("ten millionth") << 1e-7 << "1e-7";
-    QTest::newRow("tiny fraction") << 1.5e-7 << "1.5e-7";
-    QTest::newRow("tiny negative") << -2.5e-8 << "-2.5e-8";
-    QTest::newRow("very tiny") << 1e-300 << "1e-300";
-    QTest::newRow("large") << 1e21 << "1000000000000000000000.0";
-    QTest::newRow("half") << 0.5 << "0.5";
-    QTest::newRow("180") << 180.0 << "180.0";
-}
-
-void TestServiceRequest::positionText()
-{
-    QFETCH(double, value);
-    QFETCH(QString, text);
-    QCOMPARE(vt::positionText(value), text);
-    QCOMPARE(text.toDouble(), value); // reads back as the same value
 }
 
 void TestServiceRequest::fieldsOnTheWire_data()
@@ -373,26 +476,36 @@ void TestServiceRequest::oversizedReplies_data()
 {
     QTest::addColumn<bool>("upload");
     QTest::addColumn<qint64>("size");
-    QTest::addColumn<bool>("announced"); // a Content-Length header tells the size beforehand
+    QTest::addColumn<Framing>("framing");
     const qint64 huge = qint64(1) << 30;
-    QTest::newRow("form, 1 GiB announced") << false << huge << true;
-    QTest::newRow("form, 1 GiB streamed") << false << huge << false;
-    QTest::newRow("upload, 1 GiB announced") << true << huge << true;
-    QTest::newRow("upload, 1 GiB streamed") << true << huge << false;
-    QTest::newRow("form, at the bound") << false << vt::kMaxReplyBytes << false;
-    QTest::newRow("upload, at the bound") << true << vt::kMaxReplyBytes << true;
+    for (const bool upload : {false, true}) {
+        const char* name = upload ? "upload" : "form";
+        QTest::addRow("%s, 1 GiB announced", name) << upload << huge << Framing::Length;
+        QTest::addRow("%s, 1 GiB until the connection closes", name)
+            << upload << huge << Framing::UntilClosed;
+        QTest::addRow("%s, 1 GiB chunked", name) << upload << huge << Framing::Chunked;
+        QTest::addRow("%s, chunked at the bound", name)
+            << upload << vt::kMaxReplyBytes << Framing::Chunked;
+        QTest::addRow("%s, chunked a byte past the bound", name)
+            << upload << vt::kMaxReplyBytes + 1 << Framing::Chunked;
+    }
+    QTest::newRow("form, at the bound until closed")
+        << false << vt::kMaxReplyBytes << Framing::UntilClosed;
+    QTest::newRow("upload, at the bound announced")
+        << true << vt::kMaxReplyBytes << Framing::Length;
 }
 
-// A reply past the bound ends as a broken connection would, early and with flat memory; one at
-// the bound is read whole.
+// A reply past the bound ends as a broken connection would, early and with flat memory, however
+// its length is told; one at the bound is read whole.
 void TestServiceRequest::oversizedReplies()
 {
     QFETCH(bool, upload);
     QFETCH(qint64, size);
-    QFETCH(bool, announced);
+    QFETCH(Framing, framing);
     Behaviour big = Behaviour::reply({}, "text/plain; charset=UTF-8");
     big.streamBytes = size;
-    big.announceLength = announced;
+    big.announceLength = framing == Framing::Length;
+    big.chunked = framing == Framing::Chunked;
     server_.on("grande.php", big);
     QTemporaryFile photo;
     QVERIFY(photo.open());
@@ -419,12 +532,60 @@ void TestServiceRequest::oversizedReplies()
     QCOMPARE(reply.status, ServiceReply::Status::Failed);
     QCOMPARE(reply.shownText(), vt::kHttpConnectionError);
     QCOMPARE(reply.error, vt::kHttpConnectionError);
+    // The server writes only as fast as the client takes: what it got out before the client
+    // hung up is the bound and what the buffers on the way hold, nowhere near the whole body.
     const qint64 streamed = server_.bytesStreamed() - streamedBefore;
     QVERIFY2(streamed < 64 * 1024 * 1024, QByteArray::number(streamed).constData());
     if (before > 0) {
         const qint64 grown = residentBytes() - before;
         QVERIFY2(grown < 64 * 1024 * 1024, QByteArray::number(grown).constData());
     }
+}
+
+void TestServiceRequest::oversizedReplyWhileTheClientIsBusy_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<Framing>("framing");
+    for (const bool upload : {false, true}) {
+        const char* name = upload ? "upload" : "form";
+        QTest::addRow("%s, announced", name) << upload << Framing::Length;
+        QTest::addRow("%s, until the connection closes", name) << upload << Framing::UntilClosed;
+        QTest::addRow("%s, chunked", name) << upload << Framing::Chunked;
+    }
+}
+
+// The terminal's thread may be busy (drawing, or a slow PC) while a reply streams in: the bound
+// holds all the same, whether the reply declares its length or not, and the exchange then fails
+// as a broken connection would.
+void TestServiceRequest::oversizedReplyWhileTheClientIsBusy()
+{
+    QFETCH(bool, upload);
+    QFETCH(Framing, framing);
+    const qint64 size = qint64(256) << 20;
+    BusyClientServer server(size, framing);
+    QTemporaryFile photo;
+    QVERIFY(photo.open());
+    photo.write("\x89PNG");
+    photo.close();
+
+    ServiceClient client(server.baseUrl(), 60s);
+    Recorder recorder;
+    if (upload) {
+        client.upload({"grande.php", TimeLimit::None}, {}, photo.fileName(), &recorder.context,
+                      recorder.callback());
+    } else {
+        client.request("grande.php", {}, &recorder.context, recorder.callback());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestReceived(), 10000);
+    // Nothing of the client runs from the first byte of the reply until the server can get no
+    // more into the connection: it has taken what Qt reads ahead and what the connection holds
+    // on its way (some MiB of socket buffers), nowhere near the whole body.
+    const qint64 taken = server.replyWhileBlocked();
+    QVERIFY2(taken < size / 4, QByteArray::number(taken).constData());
+
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.replies.size(), 1, 60000);
+    QCOMPARE(recorder.replies.at(0).status, ServiceReply::Status::Failed);
+    QCOMPARE(recorder.replies.at(0).shownText(), vt::kHttpConnectionError);
 }
 
 void TestServiceRequest::eachEndingHasItsShownText()

@@ -1,9 +1,12 @@
+#include "platform/translations.h"
 #include "recorder.h"
 #include "service/request.h"
 #include "support/scriptedserver.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -52,6 +55,8 @@ private slots:
     void partsOnTheWire();
     void replies_data();
     void replies();
+    void refusedStatusInSpanish_data();
+    void refusedStatusInSpanish();
     void missingFile();
     void contextDestroyedBeforeReply();
     void sentOnceWhenClosedWithoutAnswer();
@@ -186,6 +191,43 @@ void TestServiceUpload::replies()
         QVERIFY2(reply.error.contains(error), qPrintable(reply.error));
         QVERIFY(reply.error != vt::kHttpConnectionError);
     }
+}
+
+void TestServiceUpload::refusedStatusInSpanish_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("phrase");
+    QTest::newRow("503") << 503 << "Service Unavailable";
+    QTest::newRow("500") << 500 << "Internal Server Error";
+    QTest::newRow("404") << 404 << "Not Found";
+    QTest::newRow("403") << 403 << "Forbidden";
+}
+
+// With Qt's Spanish texts installed, as the terminal installs them at start, a status Qt counts
+// as a failure is described in the catalogue's Spanish words; the phrase is the server's own.
+void TestServiceUpload::refusedStatusInSpanish()
+{
+    QFETCH(int, status);
+    QFETCH(QString, phrase);
+    QTranslator* spanish = vt::installQtTranslations();
+    if (!spanish)
+        QSKIP("Qt's Spanish translation is not installed here");
+    auto removed = qScopeGuard([spanish] {
+        QCoreApplication::removeTranslator(spanish);
+        delete spanish;
+    });
+
+    const QString path = writePhoto("png");
+    QVERIFY(!path.isEmpty());
+    server_.on("subir_media.php", Behaviour::reply("fuera de servicio", "text/plain", status));
+    ServiceClient client(server_.baseUrl(), 10s);
+    Recorder recorder;
+    client.upload(kUpload, recordParts(), path, &recorder.context, recorder.callback());
+    QTRY_COMPARE(recorder.replies.size(), 1);
+    QCOMPARE(recorder.replies.at(0).status, ServiceReply::Status::Failed);
+    const QString address = vt::scriptUrl(server_.baseUrl(), "subir_media.php").toString();
+    const QString expected = QStringLiteral("Error transfiriendo %1- el servidor respondió: %2");
+    QCOMPARE(recorder.replies.at(0).error, expected.arg(address, phrase));
 }
 
 void TestServiceUpload::missingFile()

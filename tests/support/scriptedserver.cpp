@@ -446,7 +446,10 @@ void ScriptedServer::writeReply(QTcpSocket* socket, const QString& path, const B
     QByteArray head = "HTTP/1.1 " + QByteArray::number(behaviour.status) + ' ' +
                       reasonPhrase(behaviour.status) + "\r\n";
     const bool stream = behaviour.streamBytes > 0;
-    if (!stream || behaviour.announceLength) {
+    const bool chunked = stream && behaviour.chunked;
+    if (chunked) {
+        head += "Transfer-Encoding: chunked\r\n";
+    } else if (!stream || behaviour.announceLength) {
         head += "Content-Length: " +
                 QByteArray::number(stream ? behaviour.streamBytes : behaviour.body.size()) + "\r\n";
     }
@@ -454,7 +457,8 @@ void ScriptedServer::writeReply(QTcpSocket* socket, const QString& path, const B
         head += "Content-Type: " + behaviour.contentType + "\r\n";
     for (const auto& [name, value] : behaviour.headers)
         head += name + ": " + value + "\r\n";
-    const bool close = behaviour.closeAfterReply || (stream && !behaviour.announceLength);
+    const bool close =
+        behaviour.closeAfterReply || (stream && !chunked && !behaviour.announceLength);
     head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
 
     auto finish = [this, socket, path, status = behaviour.status, close] {
@@ -480,15 +484,21 @@ void ScriptedServer::writeReply(QTcpSocket* socket, const QString& path, const B
         socket->write(head);
         const QByteArray chunk(256 * 1024, 'x');
         auto left = std::make_shared<qint64>(behaviour.streamBytes);
-        auto more = [this, socket, chunk, left, finish] {
+        auto more = [this, socket, chunk, left, chunked, finish] {
             while (*left > 0 && socket->bytesToWrite() < 4 * chunk.size()) {
                 const qint64 n = std::min<qint64>(*left, chunk.size());
+                if (chunked)
+                    socket->write(QByteArray::number(n, 16) + "\r\n");
                 socket->write(chunk.constData(), n);
+                if (chunked)
+                    socket->write("\r\n");
                 *left -= n;
                 streamed_ += n;
             }
             if (*left == 0) {
                 *left = -1;
+                if (chunked)
+                    socket->write("0\r\n\r\n");
                 finish();
             }
         };

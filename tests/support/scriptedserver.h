@@ -29,6 +29,8 @@ struct Behaviour {
                             // announceLength false, no Content-Length and the connection closes
                             // at its end
     bool announceLength = true;
+    bool chunked = false; // with streamBytes: "Transfer-Encoding: chunked", no Content-Length,
+                          // the connection kept open
     QList<QPair<QByteArray, QByteArray>> headers; // extra response headers
 
     // A 200 reply with the given body and Content-Type.
@@ -71,9 +73,9 @@ struct ReceivedRequest {
 
 // A small HTTP/1.1 server on the loopback interface whose answers a test scripts per path.
 // Requests may arrive in pieces and several on one connection; every request is recorded. A
-// body needs a Content-Length (a chunked one drops the connection). Form and multipart bodies
-// are read by the local service's parsers (server/requestbody.h): a body they refuse leaves
-// `form` or `parts` empty.
+// request body needs a Content-Length (a chunked one drops the connection); a reply may come
+// chunked. Form and multipart bodies are read by the local service's parsers
+// (server/requestbody.h): a body they refuse leaves `form` or `parts` empty.
 class ScriptedServer : public QObject {
     Q_OBJECT
 public:
