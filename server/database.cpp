@@ -150,18 +150,18 @@ Worker workerFrom(const QSqlQuery& q)
 } // namespace
 
 Database::Database()
-    : m_connectionName(QStringLiteral("vtservice-%1").arg(QUuid::createUuid().toString()))
+    : connectionName_(QStringLiteral("vtservice-%1").arg(QUuid::createUuid().toString()))
 {
 }
 
 Database::~Database()
 {
     {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         if (db.isValid())
             db.close();
     }
-    QSqlDatabase::removeDatabase(m_connectionName);
+    QSqlDatabase::removeDatabase(connectionName_);
 }
 
 bool Database::open(const QString& dataDir, QString* error)
@@ -171,14 +171,14 @@ bool Database::open(const QString& dataDir, QString* error)
         *error = QStringLiteral("cannot create the data folder %1").arg(dataDir);
         return false;
     }
-    m_photosDir = dir.absoluteFilePath(QStringLiteral("photos"));
-    m_filePath = dir.absoluteFilePath(QStringLiteral("velmora.sqlite"));
+    photosDir_ = dir.absoluteFilePath(QStringLiteral("photos"));
+    filePath_ = dir.absoluteFilePath(QStringLiteral("velmora.sqlite"));
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    db.setDatabaseName(m_filePath);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    db.setDatabaseName(filePath_);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
-        *error = QStringLiteral("cannot open %1: %2").arg(m_filePath, db.lastError().text());
+        *error = QStringLiteral("cannot open %1: %2").arg(filePath_, db.lastError().text());
         return false;
     }
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -190,11 +190,11 @@ bool Database::open(const QString& dataDir, QString* error)
     const int version = q.value(0).toInt();
     if (version == 0) {
         if (!createSchema()) {
-            *error = QStringLiteral("cannot create the schema: %1").arg(m_lastError);
+            *error = QStringLiteral("cannot create the schema: %1").arg(lastError_);
             return false;
         }
     } else if (version != kSchemaVersion) {
-        *error = QStringLiteral("unknown schema version %1 in %2").arg(version).arg(m_filePath);
+        *error = QStringLiteral("unknown schema version %1 in %2").arg(version).arg(filePath_);
         return false;
     }
     removeStrayPhotos();
@@ -207,12 +207,12 @@ bool Database::open(const QString& dataDir, QString* error)
 void Database::removeStrayPhotos()
 {
     QSet<QString> named;
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     if (!q.exec(QStringLiteral("SELECT photo_file FROM records WHERE photo_file IS NOT NULL")))
         return;
     while (q.next())
         named.insert(q.value(0).toString());
-    const QDir photos(m_photosDir);
+    const QDir photos(photosDir_);
     for (const QString& name : photos.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!named.contains(name) && !QFile::remove(photos.filePath(name)))
             qWarning().noquote() << "cannot remove" << photos.filePath(name);
@@ -238,15 +238,15 @@ bool Database::createSchema()
 
 bool Database::exec(const QString& sql, const QVariantList& binds) const
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     if (!q.prepare(sql)) {
-        m_lastError = q.lastError().text();
+        lastError_ = q.lastError().text();
         return false;
     }
     for (const QVariant& value : binds)
         q.addBindValue(value.typeId() == QMetaType::QString ? text(value.toString()) : value);
     if (!q.exec()) {
-        m_lastError = q.lastError().text();
+        lastError_ = q.lastError().text();
         return false;
     }
     return true;
@@ -254,29 +254,29 @@ bool Database::exec(const QString& sql, const QVariantList& binds) const
 
 bool Database::transaction()
 {
-    return QSqlDatabase::database(m_connectionName).transaction();
+    return QSqlDatabase::database(connectionName_).transaction();
 }
 
 bool Database::commit()
 {
-    return QSqlDatabase::database(m_connectionName).commit();
+    return QSqlDatabase::database(connectionName_).commit();
 }
 
 void Database::rollback()
 {
-    QSqlDatabase::database(m_connectionName).rollback();
+    QSqlDatabase::database(connectionName_).rollback();
 }
 
 bool Database::isEmpty() const
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     return q.exec(QStringLiteral("SELECT COUNT(*) FROM companies")) && q.next() &&
            q.value(0).toLongLong() == 0;
 }
 
 std::optional<Company> Database::companyByIdemp(const QString& idemp) const
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.prepare(QStringLiteral("SELECT * FROM companies WHERE idemp = ?"));
     q.addBindValue(text(idemp));
     if (q.exec() && q.next())
@@ -286,7 +286,7 @@ std::optional<Company> Database::companyByIdemp(const QString& idemp) const
 
 std::optional<Company> Database::companyByUsuario(const QString& usuario) const
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.prepare(QStringLiteral("SELECT * FROM companies WHERE usuario = ?"));
     q.addBindValue(text(usuario));
     if (q.exec() && q.next())
@@ -297,7 +297,7 @@ std::optional<Company> Database::companyByUsuario(const QString& usuario) const
 QList<Branch> Database::branches(qint64 companyId) const
 {
     QList<Branch> list;
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.prepare(QStringLiteral("SELECT * FROM branches WHERE company_id = ? ORDER BY orden, id"));
     q.addBindValue(companyId);
     if (q.exec()) {
@@ -309,7 +309,7 @@ QList<Branch> Database::branches(qint64 companyId) const
 
 std::optional<Branch> Database::branchByCode(qint64 companyId, const QString& code) const
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.prepare(QStringLiteral("SELECT * FROM branches WHERE company_id = ? AND code = ?"));
     q.addBindValue(companyId);
     q.addBindValue(text(code));
@@ -321,7 +321,7 @@ std::optional<Branch> Database::branchByCode(qint64 companyId, const QString& co
 QList<Worker> Database::workers(qint64 companyId) const
 {
     QList<Worker> list;
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.prepare(QStringLiteral("SELECT * FROM workers WHERE company_id = ? ORDER BY id"));
     q.addBindValue(companyId);
     if (q.exec()) {
@@ -364,7 +364,7 @@ std::optional<WorkerMatch> Database::checkWorker(const QString& usuario,
 
 std::optional<Notice> Database::notice(qint64 companyId, const QString& kind) const
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.prepare(QStringLiteral("SELECT es, titulo, coltit, fondotit, mensaje FROM notices "
                              "WHERE company_id = ? AND (es = '' OR es = ?) ORDER BY id DESC"));
     q.addBindValue(companyId);
@@ -377,7 +377,7 @@ std::optional<Notice> Database::notice(qint64 companyId, const QString& kind) co
 
 std::optional<Profile> Database::profile(qint64 companyId) const
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.prepare(QStringLiteral(
         "SELECT imagen, nombre, idvelmora, puesto, correo, telmovil, telfijo, pais, estado, "
         "ciudad, direccion FROM profiles WHERE company_id = ?"));
@@ -395,7 +395,7 @@ std::optional<Profile> Database::profile(qint64 companyId) const
 QList<Record> Database::records(qint64 workerId, QDate day) const
 {
     QList<Record> list;
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.prepare(QStringLiteral("SELECT id, company_id, worker_id, kind, registered_at, "
                              "branch_code, clock_type FROM records "
                              "WHERE worker_id = ? AND fecha = ? ORDER BY registered_at, id"));
@@ -420,7 +420,7 @@ QList<Record> Database::records(qint64 workerId, QDate day) const
 
 std::optional<qint64> Database::insertCompany(const Company& c)
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.prepare(QStringLiteral(
         "INSERT INTO companies (idemp, usuario, nombre, admin_hash, cfondo, cboton, ctxtboton, "
         "ciconos, imglogin, imglogo, tipo, direccion) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
@@ -430,7 +430,7 @@ std::optional<qint64> Database::insertCompany(const Company& c)
           c.imglogin, c.imglogo, c.tipo, c.direccion})
         q.addBindValue(text(value));
     if (!q.exec()) {
-        m_lastError = q.lastError().text();
+        lastError_ = q.lastError().text();
         return std::nullopt;
     }
     return q.lastInsertId().toLongLong();
@@ -438,7 +438,7 @@ std::optional<qint64> Database::insertCompany(const Company& c)
 
 std::optional<qint64> Database::insertBranch(const Branch& b, int order)
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.prepare(QStringLiteral("INSERT INTO branches (company_id, code, nombre, tipo, direccion, "
                              "orden) VALUES (?, ?, ?, ?, ?, ?)"));
     q.addBindValue(b.companyId);
@@ -448,7 +448,7 @@ std::optional<qint64> Database::insertBranch(const Branch& b, int order)
     q.addBindValue(text(b.direccion));
     q.addBindValue(order);
     if (!q.exec()) {
-        m_lastError = q.lastError().text();
+        lastError_ = q.lastError().text();
         return std::nullopt;
     }
     return q.lastInsertId().toLongLong();
@@ -456,7 +456,7 @@ std::optional<qint64> Database::insertBranch(const Branch& b, int order)
 
 std::optional<qint64> Database::insertWorker(const Worker& w)
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.prepare(QStringLiteral("INSERT INTO workers (company_id, nombre, pass_hash, entrada, "
                              "salida) VALUES (?, ?, ?, ?, ?)"));
     q.addBindValue(w.companyId);
@@ -465,7 +465,7 @@ std::optional<qint64> Database::insertWorker(const Worker& w)
     q.addBindValue(text(w.entrada));
     q.addBindValue(text(w.salida));
     if (!q.exec()) {
-        m_lastError = q.lastError().text();
+        lastError_ = q.lastError().text();
         return std::nullopt;
     }
     return q.lastInsertId().toLongLong();
@@ -489,7 +489,7 @@ bool Database::insertProfile(qint64 companyId, const Profile& p)
 
 std::optional<qint64> Database::insertRecord(const Record& r)
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName));
+    QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.prepare(QStringLiteral(
         "INSERT INTO records (company_id, worker_id, kind, registered_at, fecha, hora, "
         "branch_code, clock_type, latitude, longitude, photo_file, photo_client_name, "
@@ -518,7 +518,7 @@ std::optional<qint64> Database::insertRecord(const Record& r)
     for (int i : {0, 1, 2, 3, 4, 6, 7})
         q.addBindValue(i < r.values.size() ? text(r.values.at(i)) : nullText());
     if (!q.exec()) {
-        m_lastError = q.lastError().text();
+        lastError_ = q.lastError().text();
         return std::nullopt;
     }
     return q.lastInsertId().toLongLong();

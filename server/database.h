@@ -87,8 +87,8 @@ public:
     // Creates the folder, its photos folder and the schema when missing, and removes the files
     // of the photos folder that no record names.
     bool open(const QString& dataDir, QString* error);
-    QString photosDir() const { return m_photosDir; }
-    QString filePath() const { return m_filePath; }
+    QString photosDir() const { return photosDir_; }
+    QString filePath() const { return filePath_; }
     bool isEmpty() const;
 
     bool transaction();
@@ -117,7 +117,7 @@ public:
     bool insertProfile(qint64 companyId, const Profile& profile);
     std::optional<qint64> insertRecord(const Record& record);
 
-    QString lastError() const { return m_lastError; }
+    QString lastError() const { return lastError_; }
 
 private:
     bool exec(const QString& sql, const QVariantList& binds = {}) const;
@@ -126,10 +126,10 @@ private:
     bool createSchema();
     void removeStrayPhotos();
 
-    QString m_connectionName;
-    QString m_filePath;
-    QString m_photosDir;
-    mutable QString m_lastError;
+    QString connectionName_;
+    QString filePath_;
+    QString photosDir_;
+    mutable QString lastError_;
 };
 
 } // namespace vtserver

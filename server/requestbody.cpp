@@ -133,7 +133,7 @@ std::optional<QByteArray> param(const HeaderValue& header, const QByteArray& nam
 
 void FormFields::add(const QString& name, const QString& value)
 {
-    m_fields.append({name, value});
+    fields_.append({name, value});
 }
 
 bool FormFields::contains(const QString& name) const
@@ -143,7 +143,7 @@ bool FormFields::contains(const QString& name) const
 
 std::optional<QString> FormFields::value(const QString& name) const
 {
-    for (const auto& [key, value] : m_fields) {
+    for (const auto& [key, value] : fields_) {
         if (key == name)
             return value;
     }
@@ -158,7 +158,7 @@ QString FormFields::valueOr(const QString& name, const QString& fallback) const
 QStringList FormFields::names() const
 {
     QStringList list;
-    for (const auto& field : m_fields)
+    for (const auto& field : fields_)
         list.append(field.first);
     return list;
 }

@@ -18,12 +18,12 @@ public:
     std::optional<QString> value(const QString& name) const;
     QString valueOr(const QString& name, const QString& fallback = {}) const;
     QStringList names() const;
-    qsizetype size() const { return m_fields.size(); }
+    qsizetype size() const { return fields_.size(); }
     // Every field, repeated names included.
-    const QList<std::pair<QString, QString>>& list() const { return m_fields; }
+    const QList<std::pair<QString, QString>>& list() const { return fields_; }
 
 private:
-    QList<std::pair<QString, QString>> m_fields;
+    QList<std::pair<QString, QString>> fields_;
 };
 
 // Limits of a form, well above what the terminal sends: fields (empty pairs "&&" do not

@@ -179,9 +179,9 @@ QString privacyPage(bool declareUtf8)
 
 Service::Service(Database& db, ServiceOptions options, QObject* parent)
     : QObject(parent)
-    , m_db(db)
-    , m_options(options)
-    , m_images(generateImages())
+    , db_(db)
+    , options_(options)
+    , images_(generateImages())
 {
     addScript(QStringLiteral("ingresar"), {QStringLiteral("pass"), QStringLiteral("idemp")},
               &Service::ingresar);
@@ -203,30 +203,30 @@ Service::Service(Database& db, ServiceOptions options, QObject* parent)
               {QStringLiteral("usuario"), QStringLiteral("fecha"), QStringLiteral("passtrabus")},
               &Service::registros);
 
-    m_server.route(QStringLiteral("/imagenes/<arg>"), QHttpServerRequest::Method::Get,
+    server_.route(QStringLiteral("/imagenes/<arg>"), QHttpServerRequest::Method::Get,
                    [this](const QString& name, const QHttpServerRequest& request) {
-                       const auto image = m_images.constFind(name);
-                       if (image == m_images.cend()) {
+                       const auto image = images_.constFind(name);
+                       if (image == images_.cend()) {
                            logRequest(request, 404);
                            return text(kNotFound, Status::NotFound);
                        }
                        logRequest(request, 200);
                        return QHttpServerResponse(QByteArrayLiteral("image/png"), *image);
                    });
-    m_server.route(QStringLiteral("/privacidad\\.php"), QHttpServerRequest::Method::Get,
+    server_.route(QStringLiteral("/privacidad\\.php"), QHttpServerRequest::Method::Get,
                    [this](const QHttpServerRequest& request) {
                        logRequest(request, 200);
-                       return QHttpServerResponse(m_options.latin1
+                       return QHttpServerResponse(options_.latin1
                                                       ? QByteArrayLiteral("text/html")
                                                       : QByteArrayLiteral("text/html; "
                                                                           "charset=utf-8"),
-                                                  encode(privacyPage(!m_options.latin1)));
+                                                  encode(privacyPage(!options_.latin1)));
                    });
-    m_server.setMissingHandler(
+    server_.setMissingHandler(
         [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
             logRequest(request, 404);
             responder.write(encode(kNotFound),
-                            m_options.latin1 ? QByteArrayLiteral("text/plain")
+                            options_.latin1 ? QByteArrayLiteral("text/plain")
                                              : QByteArrayLiteral("text/plain; charset=utf-8"),
                             QHttpServerResponder::StatusCode::NotFound);
         });
@@ -234,13 +234,13 @@ Service::Service(Database& db, ServiceOptions options, QObject* parent)
 
 quint16 Service::listen(const QHostAddress& address, quint16 port)
 {
-    const quint16 bound = m_server.listen(address, port);
+    const quint16 bound = server_.listen(address, port);
     if (bound != 0) {
         QUrl url;
         url.setScheme(QStringLiteral("http"));
         url.setHost(address.toString());
         url.setPort(bound);
-        m_baseUrl = url;
+        baseUrl_ = url;
     }
     return bound;
 }
@@ -248,7 +248,7 @@ quint16 Service::listen(const QHostAddress& address, quint16 port)
 void Service::addScript(const QString& name, const QStringList& fields, Handler handler)
 {
     const QString path = QLatin1String(kScriptPath) + name + QStringLiteral("\\.php");
-    m_server.route(path, QHttpServerRequest::Method::Post,
+    server_.route(path, QHttpServerRequest::Method::Post,
                    [this, fields, handler](const QHttpServerRequest& request) {
                        return dispatch(request, fields, handler);
                    });
@@ -324,11 +324,11 @@ QHttpServerResponse Service::ingresar(const Incoming& in)
     const QString idemp = in.fields.valueOr(QStringLiteral("idemp")).trimmed();
     if (password.isEmpty() || idemp.isEmpty())
         return text(kEmptyLogin);
-    const auto company = m_db.signIn(idemp, password);
+    const auto company = db_.signIn(idemp, password);
     if (!company)
         return text(kBadLogin);
     QString branchList;
-    for (const Branch& branch : m_db.branches(company->id))
+    for (const Branch& branch : db_.branches(company->id))
         branchList += branch.nombre + QStringLiteral("**") + branch.tipo + QStringLiteral("**") +
                       branch.code + QStringLiteral("---");
     const QStringList reply = {QStringLiteral("1"),
@@ -347,7 +347,7 @@ QHttpServerResponse Service::ingresar(const Incoming& in)
 QHttpServerResponse Service::salir(const Incoming& in)
 {
     const QString password = in.fields.valueOr(QStringLiteral("pass"));
-    if (!m_db.checkAdmin(in.fields.valueOr(QStringLiteral("usuario")), password))
+    if (!db_.checkAdmin(in.fields.valueOr(QStringLiteral("usuario")), password))
         return text(kBadAdmin);
     return text(QStringLiteral("1"));
 }
@@ -355,7 +355,7 @@ QHttpServerResponse Service::salir(const Incoming& in)
 QHttpServerResponse Service::confirmarTrabajador(const Incoming& in)
 {
     const QString password = in.fields.valueOr(QStringLiteral("trabajador"));
-    const auto match = m_db.checkWorker(in.fields.valueOr(QStringLiteral("empresa")), password);
+    const auto match = db_.checkWorker(in.fields.valueOr(QStringLiteral("empresa")), password);
     if (!match)
         return text(kBadWorker);
     return text(QStringLiteral("1##") + match->worker.nombre);
@@ -369,7 +369,7 @@ QHttpServerResponse Service::subirMedia(const Incoming& in)
     const QString kind = values.at(3);
     if (kind != QLatin1String("1") && kind != QLatin1String("2"))
         return text(kBadKind);
-    const auto match = m_db.checkWorker(values.at(0), values.at(5));
+    const auto match = db_.checkWorker(values.at(0), values.at(5));
     if (!match)
         return text(kBadWorker);
 
@@ -412,7 +412,7 @@ QHttpServerResponse Service::subirMedia(const Incoming& in)
         // Written in full under a temporary name and renamed before the record is committed: a
         // service killed in between leaves a file that no record names, which the next start
         // removes (Database::open).
-        photoPath = QDir(m_db.photosDir()).filePath(record.photoFile);
+        photoPath = QDir(db_.photosDir()).filePath(record.photoFile);
         QSaveFile file(photoPath);
         if (!file.open(QIODevice::WriteOnly) || file.write(photo) != photo.size() ||
             !file.commit()) {
@@ -420,8 +420,8 @@ QHttpServerResponse Service::subirMedia(const Incoming& in)
             return text(kNotStored);
         }
     }
-    if (!m_db.insertRecord(record)) {
-        qWarning().noquote() << "cannot store the record:" << m_db.lastError();
+    if (!db_.insertRecord(record)) {
+        qWarning().noquote() << "cannot store the record:" << db_.lastError();
         if (!photoPath.isEmpty())
             QFile::remove(photoPath);
         return text(kNotStored);
@@ -437,10 +437,10 @@ QHttpServerResponse Service::avisero(const Incoming& in)
                       {QStringLiteral("fondotit"), QString()},
                       {QStringLiteral("mensaje"), QString()}};
     const QString password = in.fields.valueOr(QStringLiteral("passtra"));
-    const auto match = m_db.checkWorker(in.fields.valueOr(QStringLiteral("usuario")), password);
+    const auto match = db_.checkWorker(in.fields.valueOr(QStringLiteral("usuario")), password);
     if (match) {
         if (const auto notice =
-                m_db.notice(match->company.id, in.fields.valueOr(QStringLiteral("es")))) {
+                db_.notice(match->company.id, in.fields.valueOr(QStringLiteral("es")))) {
             reply[QStringLiteral("respuesta")] = QStringLiteral("1");
             reply[QStringLiteral("titulo")] = notice->titulo;
             reply[QStringLiteral("coltit")] = notice->coltit;
@@ -453,8 +453,8 @@ QHttpServerResponse Service::avisero(const Incoming& in)
 
 QHttpServerResponse Service::datosPerfil(const Incoming& in)
 {
-    const auto company = m_db.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
-    const auto profile = company ? m_db.profile(company->id) : std::nullopt;
+    const auto company = db_.companyByUsuario(in.fields.valueOr(QStringLiteral("usuario")));
+    const auto profile = company ? db_.profile(company->id) : std::nullopt;
     Profile p = profile.value_or(Profile{});
     if (!profile)
         p.imagen = QLatin1String(kBaseMarker) + QStringLiteral("/imagenes/foto-perfil.png");
@@ -479,14 +479,14 @@ QHttpServerResponse Service::datosPerfil(const Incoming& in)
 QHttpServerResponse Service::registros(const Incoming& in)
 {
     const QString password = in.fields.valueOr(QStringLiteral("passtrabus"));
-    const auto match = m_db.checkWorker(in.fields.valueOr(QStringLiteral("usuario")), password);
+    const auto match = db_.checkWorker(in.fields.valueOr(QStringLiteral("usuario")), password);
     if (!match)
         return text(kNoWorker);
     const Company* company = &match->company;
     const Worker* worker = &match->worker;
     const QDate day = QDate::fromString(in.fields.valueOr(QStringLiteral("fecha")).trimmed(),
                                         QStringLiteral("yyyy-MM-dd"));
-    const QList<Record> records = day.isValid() ? m_db.records(worker->id, day) : QList<Record>{};
+    const QList<Record> records = day.isValid() ? db_.records(worker->id, day) : QList<Record>{};
     if (records.isEmpty())
         return text(QStringLiteral("null"));
 
@@ -505,7 +505,7 @@ QHttpServerResponse Service::registros(const Incoming& in)
         const QString colour = QLatin1String(onTime ? kOnTimeColour : kLateColour);
         const auto branch = record.branchCode.isEmpty()
                                 ? std::nullopt
-                                : m_db.branchByCode(company->id, record.branchCode);
+                                : db_.branchByCode(company->id, record.branchCode);
         list.append(QJsonObject{
             {QStringLiteral("id"), QString::number(record.id)},
             {QStringLiteral("nombre"), worker->nombre},
@@ -527,12 +527,12 @@ QHttpServerResponse Service::registros(const Incoming& in)
 
 QByteArray Service::encode(const QString& value) const
 {
-    return m_options.latin1 ? value.toLatin1() : value.toUtf8();
+    return options_.latin1 ? value.toLatin1() : value.toUtf8();
 }
 
 QHttpServerResponse Service::text(const QString& body, Status status) const
 {
-    return QHttpServerResponse(m_options.latin1 ? QByteArrayLiteral("text/plain")
+    return QHttpServerResponse(options_.latin1 ? QByteArrayLiteral("text/plain")
                                                 : QByteArrayLiteral("text/plain; charset=utf-8"),
                                encode(body), status);
 }
@@ -540,7 +540,7 @@ QHttpServerResponse Service::text(const QString& body, Status status) const
 QHttpServerResponse Service::json(const QJsonDocument& document) const
 {
     const QByteArray utf8 = document.toJson(QJsonDocument::Compact);
-    return QHttpServerResponse(m_options.latin1
+    return QHttpServerResponse(options_.latin1
                                    ? QByteArrayLiteral("application/json")
                                    : QByteArrayLiteral("application/json; charset=utf-8"),
                                encode(QString::fromUtf8(utf8)));
@@ -553,7 +553,7 @@ QString Service::baseFor(const QHttpServerRequest& request) const
     const QString host = QString::fromLatin1(headerValue(request, "Host").trimmed());
     if (!host.isEmpty() && hostPattern.match(host).hasMatch())
         return QStringLiteral("http://") + host;
-    return m_baseUrl.toString(QUrl::StripTrailingSlash);
+    return baseUrl_.toString(QUrl::StripTrailingSlash);
 }
 
 QString Service::withBase(const QString& value, const QString& base)

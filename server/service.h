@@ -30,7 +30,7 @@ public:
     // Starts listening; the port in use, 0 on failure.
     quint16 listen(const QHostAddress& address, quint16 port);
     // "http://<address>:<port>" of the listening socket.
-    QUrl baseUrl() const { return m_baseUrl; }
+    QUrl baseUrl() const { return baseUrl_; }
 
 private:
     // A parsed request: its text fields and, for a multipart body, a part named "file".
@@ -61,11 +61,11 @@ private:
     QString baseFor(const QHttpServerRequest& request) const;
     static QString withBase(const QString& value, const QString& base);
 
-    Database& m_db;
-    ServiceOptions m_options;
-    QUrl m_baseUrl;
-    QHash<QString, QByteArray> m_images;
-    QHttpServer m_server;
+    Database& db_;
+    ServiceOptions options_;
+    QUrl baseUrl_;
+    QHash<QString, QByteArray> images_;
+    QHttpServer server_;
 };
 
 } // namespace vtserver

@@ -5,7 +5,7 @@
 #include "clockin/log.h"
 #include "clockin/registration.h"
 
-#include "clockin/noticeboard.h"
+#include "clockin/avisero.h"
 #include "clockin/confirmation.h"
 #include "clockin/photo.h"
 #include "clockin/previewbox.h"
@@ -21,7 +21,7 @@
 #include "settings/store.h"
 #include "ui/access.h"
 #include "ui/appbar.h"
-#include "ui/dialogs.h"
+#include "ui/modaldialog.h"
 #include "ui/overlay.h"
 #include "ui/style.h"
 

@@ -57,7 +57,7 @@ private:
     void getPermission(std::function<void(bool ok)> done = {});
     void mensaje_final(const QString& text);
     // The notice of a registration just stored: asks avisero.php (service::avisero) and, when
-    // there is one, opens the notice board (Avisero, clockin/noticeboard.h).
+    // there is one, opens the notice board (Avisero, clockin/avisero.h).
     void avisero(const QString& password, const QString& recordCode);
     void start();
     void press(const QString& code, const QString& kind);

@@ -1,6 +1,6 @@
 #include "clockin/confirmation.h"
 
-#include "ui/dialogs.h"
+#include "ui/modaldialog.h"
 #include "ui/navigator.h"
 #include "ui/style.h"
 

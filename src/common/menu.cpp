@@ -2,12 +2,12 @@
 
 #include "common/routes.h"
 
-#include "common/requests.h"
+#include "common/underoverlay.h"
 #include "platform/urlopener.h"
 #include "settings/diseno.h"
 #include "settings/store.h"
 #include "ui/access.h"
-#include "ui/dialogs.h"
+#include "ui/modaldialog.h"
 #include "ui/images.h"
 #include "ui/overlay.h"
 #include "ui/style.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "common/context.h"
 #include "service/salir.h"
-#include "ui/dialogs.h"
+#include "ui/modaldialog.h"
 #include "ui/navigator.h"
 
 #include <QLineEdit>

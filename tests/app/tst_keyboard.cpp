@@ -12,7 +12,7 @@
 #include "settings/store.h"
 #include "setup/home.h"
 #include "setup/setuptest.h"
-#include "setup/sucursales.h"
+#include "setup/layout_sucursales.h"
 #include "support/localservice.h"
 #include "ui/appbar.h"
 

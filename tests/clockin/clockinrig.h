@@ -4,7 +4,7 @@
 #include "clockin/camerasession.h"
 #include "clockin/clockin.h"
 #include "clockin/locationstep.h"
-#include "clockin/noticeboard.h"
+#include "clockin/avisero.h"
 #include "clockin/photo.h"
 #include "clockin/previewbox.h"
 #include "common/routes.h"

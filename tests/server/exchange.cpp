@@ -89,11 +89,11 @@ HttpReply rawExchange(const QUrl& base, const QByteArray& request)
 }
 
 ServiceProcess::ServiceProcess(const QString& dataDir)
-    : m_dataDir(dataDir)
+    : dataDir_(dataDir)
 {
-    if (m_dataDir.isEmpty()) {
-        m_ownDir = std::make_unique<QTemporaryDir>();
-        m_dataDir = m_ownDir->path();
+    if (dataDir_.isEmpty()) {
+        ownDir_ = std::make_unique<QTemporaryDir>();
+        dataDir_ = ownDir_->path();
     }
 }
 
@@ -104,52 +104,52 @@ ServiceProcess::~ServiceProcess()
 
 QString ServiceProcess::dataDir() const
 {
-    return m_dataDir;
+    return dataDir_;
 }
 
 bool ServiceProcess::start(const QStringList& extraArgs)
 {
-    m_process.start(QStringLiteral(VT_SERVICE_EXECUTABLE),
-                    QStringList{"--data", m_dataDir, "--seed-demo", "--port", "0"} + extraArgs);
-    if (!m_process.waitForStarted(kWaitMs))
+    process_.start(QStringLiteral(VT_SERVICE_EXECUTABLE),
+                    QStringList{"--data", dataDir_, "--seed-demo", "--port", "0"} + extraArgs);
+    if (!process_.waitForStarted(kWaitMs))
         return false;
     const QDeadlineTimer deadline(kWaitMs);
     while (!deadline.hasExpired()) {
-        while (m_process.canReadLine()) {
-            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-            m_startup << line;
+        while (process_.canReadLine()) {
+            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+            startup_ << line;
             const QStringList words = line.split(QLatin1Char(' '));
             if (words.size() >= 3 && words[0] == QLatin1String("DEMO")) {
-                m_demo.insert(words[1], line.section(QLatin1Char(' '), 2));
+                demo_.insert(words[1], line.section(QLatin1Char(' '), 2));
             } else if (words.value(0) == QLatin1String("LISTENING")) {
-                m_baseUrl = QUrl(words.value(1));
-                return m_baseUrl.isValid();
+                baseUrl_ = QUrl(words.value(1));
+                return baseUrl_.isValid();
             }
         }
-        if (m_process.state() == QProcess::NotRunning)
+        if (process_.state() == QProcess::NotRunning)
             break;
-        m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        process_.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
     }
-    qWarning() << "the service did not start:" << m_process.readAllStandardError();
+    qWarning() << "the service did not start:" << process_.readAllStandardError();
     return false;
 }
 
 void ServiceProcess::kill()
 {
-    m_process.kill();
-    m_process.waitForFinished(kWaitMs);
+    process_.kill();
+    process_.waitForFinished(kWaitMs);
 }
 
 QString ServiceProcess::finish()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(kWaitMs)) {
-            m_process.kill();
-            m_process.waitForFinished(kWaitMs);
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        if (!process_.waitForFinished(kWaitMs)) {
+            process_.kill();
+            process_.waitForFinished(kWaitMs);
         }
     }
-    return QString::fromUtf8(m_process.readAllStandardError() + m_process.readAllStandardOutput());
+    return QString::fromUtf8(process_.readAllStandardError() + process_.readAllStandardOutput());
 }
 
 } // namespace servertest

@@ -51,13 +51,13 @@ public:
     ~ServiceProcess();
 
     bool start(const QStringList& extraArgs = {});
-    QUrl baseUrl() const { return m_baseUrl; }
-    QString demo(const QString& key) const { return m_demo.value(key); }
+    QUrl baseUrl() const { return baseUrl_; }
+    QString demo(const QString& key) const { return demo_.value(key); }
     QString dataDir() const;
     // Standard output up to and with the LISTENING line.
-    QStringList startupLines() const { return m_startup; }
-    bool running() const { return m_process.state() == QProcess::Running; }
-    qint64 processId() const { return m_process.processId(); }
+    QStringList startupLines() const { return startup_; }
+    bool running() const { return process_.state() == QProcess::Running; }
+    qint64 processId() const { return process_.processId(); }
     // Ends the service at once (SIGKILL on Unix), whatever it is doing.
     void kill();
     // Ends the service; everything it wrote on standard error (the request log) and what it
@@ -65,12 +65,12 @@ public:
     QString finish();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_ownDir;
-    QString m_dataDir;
-    QProcess m_process;
-    QUrl m_baseUrl;
-    QMap<QString, QString> m_demo;
-    QStringList m_startup;
+    std::unique_ptr<QTemporaryDir> ownDir_;
+    QString dataDir_;
+    QProcess process_;
+    QUrl baseUrl_;
+    QMap<QString, QString> demo_;
+    QStringList startup_;
 };
 
 } // namespace servertest

@@ -232,25 +232,25 @@ private:
     qint64 recordCount() const;
     bool serviceAlive();
 
-    vt::testing::LocalService m_service;
-    QNetworkAccessManager m_nam;
+    vt::testing::LocalService service_;
+    QNetworkAccessManager nam_;
 };
 
 void ServerHttp::initTestCase()
 {
-    QVERIFY(m_service.start());
-    QVERIFY(m_service.baseUrl().isValid());
+    QVERIFY(service_.start());
+    QVERIFY(service_.baseUrl().isValid());
     for (const char* key :
          {"company.id", "company.admin", "company.usuario", "solo.id", "solo.admin", "solo.usuario",
           "worker.password", "worker.name", "worker2.password", "worker2.name",
           "soloworker.password", "soloworker.name"})
-        QVERIFY2(!m_service.demo(QLatin1String(key)).isEmpty(), key);
-    QCOMPARE(m_service.demo("company.id"), QStringLiteral("1001"));
-    QCOMPARE(m_service.demo("solo.id"), QStringLiteral("2002"));
+        QVERIFY2(!service_.demo(QLatin1String(key)).isEmpty(), key);
+    QCOMPARE(service_.demo("company.id"), QStringLiteral("1001"));
+    QCOMPARE(service_.demo("solo.id"), QStringLiteral("2002"));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{6}$"))
-                .match(m_service.demo("worker.password"))
+                .match(service_.demo("worker.password"))
                 .hasMatch());
-    QCOMPARE(m_service.demo("company.admin").size(), 8);
+    QCOMPARE(service_.demo("company.admin").size(), 8);
 }
 
 QString ServerHttp::expand(QString text) const
@@ -260,8 +260,8 @@ QString ServerHttp::expand(QString text) const
     while ((match = placeholder.match(text)).hasMatch()) {
         const QString key = match.captured(1);
         const QString value = key == QLatin1String("base")
-                                  ? m_service.baseUrl().toString(QUrl::StripTrailingSlash)
-                                  : m_service.demo(key);
+                                  ? service_.baseUrl().toString(QUrl::StripTrailingSlash)
+                                  : service_.demo(key);
         text.replace(match.capturedStart(), match.capturedLength(), value);
     }
     return text;
@@ -269,7 +269,7 @@ QString ServerHttp::expand(QString text) const
 
 QUrl ServerHttp::scriptUrl(const QString& script) const
 {
-    return m_service.baseUrl().resolved(QUrl(QStringLiteral("/velmorateam/php/") + script));
+    return service_.baseUrl().resolved(QUrl(QStringLiteral("/velmorateam/php/") + script));
 }
 
 HttpReply ServerHttp::finish(QNetworkReply* reply)
@@ -298,14 +298,14 @@ HttpReply ServerHttp::postRaw(const QString& script, const QByteArray& body)
     QNetworkRequest request(scriptUrl(script));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
-    return finish(m_nam.post(request, body));
+    return finish(nam_.post(request, body));
 }
 
 // The upload as the terminal sends it: value parts in order, then the photo as "file".
 HttpReply ServerHttp::postMultipart(const Fields& fields, const QByteArray& file,
                                     const QString& fileName)
 {
-    return finish(sendMultipart(m_service.baseUrl(), fields, file, fileName));
+    return finish(sendMultipart(service_.baseUrl(), fields, file, fileName));
 }
 
 QNetworkReply* ServerHttp::sendMultipart(const QUrl& base, const Fields& fields,
@@ -325,7 +325,7 @@ QNetworkReply* ServerHttp::sendMultipart(const QUrl& base, const Fields& fields,
     filePart.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("image/png"));
     filePart.setBody(file);
     multipart->append(filePart);
-    QNetworkReply* reply = m_nam.post(
+    QNetworkReply* reply = nam_.post(
         QNetworkRequest(base.resolved(QUrl("/velmorateam/php/subir_media.php"))), multipart);
     multipart->setParent(reply);
     return reply;
@@ -333,20 +333,20 @@ QNetworkReply* ServerHttp::sendMultipart(const QUrl& base, const Fields& fields,
 
 HttpReply ServerHttp::get(const QUrl& url)
 {
-    return finish(m_nam.get(QNetworkRequest(url)));
+    return finish(nam_.get(QNetworkRequest(url)));
 }
 
 qint64 ServerHttp::recordCount() const
 {
-    const auto rows = m_service.query(QStringLiteral("SELECT COUNT(*) AS n FROM records"));
+    const auto rows = service_.query(QStringLiteral("SELECT COUNT(*) AS n FROM records"));
     return rows.isEmpty() ? -1 : rows.first().value(QStringLiteral("n")).toLongLong();
 }
 
 bool ServerHttp::serviceAlive()
 {
     const HttpReply reply =
-        post(QStringLiteral("salir.php"), {{"usuario", m_service.demo("company.usuario")},
-                                           {"pass", m_service.demo("company.admin")}});
+        post(QStringLiteral("salir.php"), {{"usuario", service_.demo("company.usuario")},
+                                           {"pass", service_.demo("company.admin")}});
     return reply.status == 200 && reply.body == "1";
 }
 
@@ -482,23 +482,23 @@ void ServerHttp::branchList()
 {
     const HttpReply reply =
         post(QStringLiteral("ingresar.php"),
-             {{"pass", m_service.demo("company.admin")}, {"idemp", m_service.demo("company.id")}});
+             {{"pass", service_.demo("company.admin")}, {"idemp", service_.demo("company.id")}});
     QCOMPARE(reply.status, 200);
     const QStringList fields = reply.text().split(QStringLiteral("##"));
     QCOMPARE(fields.size(), 10);
     QCOMPARE(fields.mid(0, 9),
-             (QStringList{"1", m_service.demo("company.usuario"), "#033f75", "#18c2b2", "#ffffff",
+             (QStringList{"1", service_.demo("company.usuario"), "#033f75", "#18c2b2", "#ffffff",
                           "#ffffff", "imagenes/login.png", "", "1"}));
     const QStringList entries = fields[9].split(QStringLiteral("---"));
     const QStringList expected = {
-        QStringLiteral("Sucursal Centro**1**") + m_service.demo("company.branch1.id"),
-        QStringLiteral("Sucursal Peñón**2**") + m_service.demo("company.branch2.id"),
-        QStringLiteral("Sucursal Norte**3**") + m_service.demo("company.branch3.id"),
-        QStringLiteral("Sucursal Sur**4**") + m_service.demo("company.branch4.id"), QString()};
+        QStringLiteral("Sucursal Centro**1**") + service_.demo("company.branch1.id"),
+        QStringLiteral("Sucursal Peñón**2**") + service_.demo("company.branch2.id"),
+        QStringLiteral("Sucursal Norte**3**") + service_.demo("company.branch3.id"),
+        QStringLiteral("Sucursal Sur**4**") + service_.demo("company.branch4.id"), QString()};
     QCOMPARE(entries, expected);
 
     // The branch ids are those stored for the company.
-    const auto rows = m_service.query(
+    const auto rows = service_.query(
         QStringLiteral("SELECT b.code FROM branches b JOIN companies c ON c.id = b.company_id "
                        "WHERE c.idemp = ? ORDER BY b.orden"),
         {QStringLiteral("1001")});
@@ -511,7 +511,7 @@ void ServerHttp::servedFiles()
 {
     const HttpReply signIn =
         post(QStringLiteral("ingresar.php"),
-             {{"pass", m_service.demo("solo.admin")}, {"idemp", m_service.demo("solo.id")}});
+             {{"pass", service_.demo("solo.admin")}, {"idemp", service_.demo("solo.id")}});
     const QString logoUrl = signIn.text().split(QStringLiteral("##")).value(7);
     QVERIFY(logoUrl.startsWith(QLatin1String("http://")));
 
@@ -522,16 +522,16 @@ void ServerHttp::servedFiles()
     QVERIFY(!logoImage.isNull());
     QVERIFY(logoImage.width() > logoImage.height());
 
-    const HttpReply photo = get(m_service.baseUrl().resolved(QUrl("/imagenes/foto-perfil.png")));
+    const HttpReply photo = get(service_.baseUrl().resolved(QUrl("/imagenes/foto-perfil.png")));
     QCOMPARE(photo.status, 200);
     QVERIFY(!QImage::fromData(photo.body, "PNG").isNull());
 
-    const HttpReply privacy = get(m_service.baseUrl().resolved(QUrl("/privacidad.php")));
+    const HttpReply privacy = get(service_.baseUrl().resolved(QUrl("/privacidad.php")));
     QCOMPARE(privacy.status, 200);
     QCOMPARE(privacy.contentType, QByteArray("text/html; charset=utf-8"));
     QVERIFY(privacy.text().contains(QStringLiteral("<h1>Política de Privacidad</h1>")));
 
-    const HttpReply missing = get(m_service.baseUrl().resolved(QUrl("/imagenes/otra.png")));
+    const HttpReply missing = get(service_.baseUrl().resolved(QUrl("/imagenes/otra.png")));
     QCOMPARE(missing.status, 404);
 }
 
@@ -555,7 +555,7 @@ void ServerHttp::unknownScriptsAndMethods()
     QFETCH(QString, path);
     const QByteArray body = "pass=x&idemp=1001";
     const HttpReply reply = rawExchange(
-        m_service.baseUrl(),
+        service_.baseUrl(),
         method + ' ' + path.toUtf8() +
             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
             "Content-Length: " +
@@ -623,29 +623,29 @@ void ServerHttp::multipartUpload()
     if (padTo > 0)
         photo += QByteArray(padTo - photo.size(), '\0');
     const qint64 before = recordCount();
-    const Fields fields = {{"value1", m_service.demo("company.usuario")},
+    const Fields fields = {{"value1", service_.demo("company.usuario")},
                            {"value2", latitude},
                            {"value3", longitude},
                            {"value4", kind},
                            {"value5", ""},
-                           {"value6", m_service.demo("worker.password")},
-                           {"value7", m_service.demo(branchKey)},
+                           {"value6", service_.demo("worker.password")},
+                           {"value7", service_.demo(branchKey)},
                            {"value8", clockType}};
     const HttpReply reply = postMultipart(fields, photo, fileName);
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.text(), QStringLiteral("1"));
     QCOMPARE(recordCount(), before + 1);
 
-    const auto rows = m_service.query(
+    const auto rows = service_.query(
         QStringLiteral("SELECT r.*, w.nombre FROM records r JOIN workers w ON w.id = r.worker_id "
                        "ORDER BY r.id DESC LIMIT 1"));
     QCOMPARE(rows.size(), 1);
     const QVariantMap row = rows.first();
-    QCOMPARE(row.value("nombre").toString(), m_service.demo("worker.name"));
+    QCOMPARE(row.value("nombre").toString(), service_.demo("worker.name"));
     QCOMPARE(row.value("kind").toInt(), kind.toInt());
     QCOMPARE(row.value("body_kind").toString(), QStringLiteral("multipart"));
     QCOMPARE(row.value("fecha").toString(), QDate::currentDate().toString(Qt::ISODate));
-    QCOMPARE(row.value("branch_code").toString(), m_service.demo(branchKey));
+    QCOMPARE(row.value("branch_code").toString(), service_.demo(branchKey));
     QCOMPARE(row.value("clock_type").toString(), clockType);
     for (int i : {1, 2, 3, 4, 5, 7, 8}) {
         const QString column = QStringLiteral("value%1").arg(i);
@@ -671,10 +671,10 @@ void ServerHttp::multipartUpload()
     const QString stored = row.value("photo_file").toString();
     QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}\\.png$")).match(stored).hasMatch(),
              qPrintable(stored));
-    QFile file(QDir(m_service.dataDir()).filePath(QStringLiteral("photos/") + stored));
+    QFile file(QDir(service_.dataDir()).filePath(QStringLiteral("photos/") + stored));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), photo);
-    const QDir data(m_service.dataDir());
+    const QDir data(service_.dataDir());
     QVERIFY(!QFile::exists(data.filePath(QStringLiteral("evil.png"))));
     QVERIFY(!QFile::exists(data.filePath(QStringLiteral("../evil.png"))));
     QVERIFY(!QFile::exists(data.filePath(QStringLiteral("photos/captura.png"))));
@@ -730,12 +730,12 @@ void ServerHttp::formUpload()
     QFETCH(QString, clockType);
 
     const qint64 before = recordCount();
-    const Fields fields = {{"value1", m_service.demo(company + ".usuario")},
+    const Fields fields = {{"value1", service_.demo(company + ".usuario")},
                            {"value2", latitude},
                            {"value3", longitude},
                            {"value4", kind},
                            {"value5", ""},
-                           {"value6", m_service.demo(workerKey + ".password")},
+                           {"value6", service_.demo(workerKey + ".password")},
                            {"value7", expand(branch)},
                            {"value8", clockType}};
     const HttpReply reply = post(QStringLiteral("subir_media.php"), fields);
@@ -743,11 +743,11 @@ void ServerHttp::formUpload()
     QCOMPARE(reply.text(), QStringLiteral("1"));
     QCOMPARE(recordCount(), before + 1);
 
-    const auto rows = m_service.query(
+    const auto rows = service_.query(
         QStringLiteral("SELECT r.*, w.nombre FROM records r JOIN workers w ON w.id = r.worker_id "
                        "ORDER BY r.id DESC LIMIT 1"));
     const QVariantMap row = rows.value(0);
-    QCOMPARE(row.value("nombre").toString(), m_service.demo(workerKey + ".name"));
+    QCOMPARE(row.value("nombre").toString(), service_.demo(workerKey + ".name"));
     QCOMPARE(row.value("body_kind").toString(), QStringLiteral("form"));
     QVERIFY(row.value("photo_file").isNull());
     QVERIFY(row.value("photo_width").isNull());
@@ -829,7 +829,7 @@ void ServerHttp::uploadRefusals()
     QFETCH(int, status);
     QFETCH(QString, expected);
 
-    Fields fields = entrada(m_service);
+    Fields fields = entrada(service_);
     if (field > 0) {
         if (value == QLatin1String("<drop>"))
             fields.removeAt(field - 1);
@@ -837,13 +837,13 @@ void ServerHttp::uploadRefusals()
             fields[field - 1].second = expand(value);
     }
     const qint64 before = recordCount();
-    const qsizetype photos = QDir(m_service.dataDir() + "/photos").entryList(QDir::Files).size();
+    const qsizetype photos = QDir(service_.dataDir() + "/photos").entryList(QDir::Files).size();
     const HttpReply reply = multipart ? postMultipart(fields, file, QStringLiteral("captura.png"))
                                       : post(QStringLiteral("subir_media.php"), fields);
     QCOMPARE(reply.status, status);
     QCOMPARE(reply.text(), expected);
     QCOMPARE(recordCount(), before);
-    QCOMPARE(QDir(m_service.dataDir() + "/photos").entryList(QDir::Files).size(), photos);
+    QCOMPARE(QDir(service_.dataDir() + "/photos").entryList(QDir::Files).size(), photos);
 }
 
 // A PNG whose compressed texts inflate to 700 MiB is a photo like any other: its header is
@@ -1048,7 +1048,7 @@ void ServerHttp::malformedBodies()
     QFETCH(QByteArray, body);
     const qint64 before = recordCount();
     const HttpReply reply =
-        rawExchange(m_service.baseUrl(),
+        rawExchange(service_.baseUrl(),
                     rawPost(QStringLiteral("/velmorateam/php/") + script, contentType, body));
     QCOMPARE(reply.status, 400);
     QVERIFY2(reply.text().startsWith(QStringLiteral("Solicitud mal formada: ")),
@@ -1064,7 +1064,7 @@ void ServerHttp::brokenHttpKeepsServiceAlive()
           QByteArray("POST /velmorateam/php/ingresar.php HTTP/1.1\r\nContent-Length: 5\r\n\r\nab"),
           QByteArray("GET / HTTP/1.1\r\nHost: \xff\xfe\r\n\r\n")}) {
         QTcpSocket socket;
-        QVERIFY(connectTo(socket, m_service.baseUrl()));
+        QVERIFY(connectTo(socket, service_.baseUrl()));
         socket.write(junk);
         QVERIFY(socket.waitForBytesWritten(kWaitMs));
         QVERIFY(serviceAlive()); // with the junk still on its connection
@@ -1102,7 +1102,7 @@ void ServerHttp::avisero()
     QFETCH(QString, kind);
     QFETCH(bool, notice);
     const HttpReply reply =
-        post(QStringLiteral("avisero.php"), {{"usuario", m_service.demo(company + ".usuario")},
+        post(QStringLiteral("avisero.php"), {{"usuario", service_.demo(company + ".usuario")},
                                              {"passtra", expand(password)},
                                              {"es", kind}});
     QCOMPARE(reply.status, 200);
@@ -1144,7 +1144,7 @@ void ServerHttp::datosPerfil()
     QFETCH(QString, company);
     QFETCH(QString, idvelmora);
     const HttpReply reply = post(QStringLiteral("datos_perfil.php"),
-                                 {{"usuario", m_service.demo(company + ".usuario")}});
+                                 {{"usuario", service_.demo(company + ".usuario")}});
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.contentType, QByteArray("application/json; charset=utf-8"));
     const QJsonObject object = QJsonDocument::fromJson(reply.body).object();
@@ -1169,12 +1169,12 @@ void ServerHttp::datosPerfil()
 void ServerHttp::registrosColoursAndDifferences()
 {
     // The seeded days of the first worker (schedule 09:00 to 18:00).
-    const auto days = m_service.query(
+    const auto days = service_.query(
         QStringLiteral("SELECT r.fecha, COUNT(*) AS n, GROUP_CONCAT(r.id) AS ids FROM records r "
                        "JOIN workers w ON w.id = r.worker_id "
                        "WHERE w.nombre = ? AND r.body_kind = 'demo' GROUP BY r.fecha "
                        "ORDER BY r.fecha"),
-        {m_service.demo("worker.name")});
+        {service_.demo("worker.name")});
     QCOMPARE(days.size(), 4); // today and the three weekdays before it
     QCOMPARE(days.last().value("fecha").toString(), QDate::currentDate().toString(Qt::ISODate));
 
@@ -1199,9 +1199,9 @@ void ServerHttp::registrosColoursAndDifferences()
     for (const QVariantMap& day : days) {
         const QString fecha = day.value("fecha").toString();
         const HttpReply reply = post(QStringLiteral("registros.php"),
-                                     {{"usuario", m_service.demo("company.usuario")},
+                                     {{"usuario", service_.demo("company.usuario")},
                                       {"fecha", fecha},
-                                      {"passtrabus", m_service.demo("worker.password")}});
+                                      {"passtrabus", service_.demo("worker.password")}});
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.contentType, QByteArray("application/json; charset=utf-8"));
         const QJsonDocument document = QJsonDocument::fromJson(reply.body);
@@ -1220,7 +1220,7 @@ void ServerHttp::registrosColoursAndDifferences()
             QCOMPARE(record.keys(), keys);
             for (const QString& key : keys)
                 QVERIFY2(record.value(key).isString(), qPrintable(key));
-            QCOMPARE(record.value("nombre").toString(), m_service.demo("worker.name"));
+            QCOMPARE(record.value("nombre").toString(), service_.demo("worker.name"));
             QCOMPARE(record.value("fecha").toString(),
                      QDate::fromString(fecha, Qt::ISODate).toString(QStringLiteral("dd/MM/yyyy")));
             const QString hora = record.value("hora").toString();
@@ -1245,24 +1245,24 @@ void ServerHttp::registrosOfToday()
 {
     // A departure of the company without branches, now.
     const HttpReply upload =
-        post(QStringLiteral("subir_media.php"), {{"value1", m_service.demo("solo.usuario")},
+        post(QStringLiteral("subir_media.php"), {{"value1", service_.demo("solo.usuario")},
                                                  {"value2", ""},
                                                  {"value3", ""},
                                                  {"value4", "2"},
                                                  {"value5", ""},
-                                                 {"value6", m_service.demo("soloworker.password")},
+                                                 {"value6", service_.demo("soloworker.password")},
                                                  {"value7", ""},
                                                  {"value8", "1"}});
     QCOMPARE(upload.text(), QStringLiteral("1"));
-    const auto stored = m_service.query(
+    const auto stored = service_.query(
         QStringLiteral("SELECT r.fecha, r.hora, w.salida FROM records r "
                        "JOIN workers w ON w.id = r.worker_id ORDER BY r.id DESC LIMIT 1"));
     QCOMPARE(stored.size(), 1);
 
     const HttpReply reply = post(QStringLiteral("registros.php"),
-                                 {{"usuario", m_service.demo("solo.usuario")},
+                                 {{"usuario", service_.demo("solo.usuario")},
                                   {"fecha", stored[0].value("fecha").toString()},
-                                  {"passtrabus", m_service.demo("soloworker.password")}});
+                                  {"passtrabus", service_.demo("soloworker.password")}});
     const QJsonArray list = QJsonDocument::fromJson(reply.body).array();
     QVERIFY(!list.isEmpty());
     QJsonObject last;
@@ -1300,24 +1300,24 @@ void ServerHttp::seededHistory()
 {
     QFETCH(QString, company);
     QFETCH(QString, worker);
-    const auto days = m_service.query(
+    const auto days = service_.query(
         QStringLiteral("SELECT DISTINCT r.fecha FROM records r JOIN workers w ON w.id = "
                        "r.worker_id WHERE w.nombre = ? AND r.body_kind = 'demo' ORDER BY r.fecha"),
-        {m_service.demo(worker + ".name")});
+        {service_.demo(worker + ".name")});
     QVERIFY(days.size() >= 3);
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     QCOMPARE(days.last().value("fecha").toString(), today);
 
     for (const QVariantMap& day : days) {
         const HttpReply reply = post(QStringLiteral("registros.php"),
-                                     {{"usuario", m_service.demo(company + ".usuario")},
+                                     {{"usuario", service_.demo(company + ".usuario")},
                                       {"fecha", day.value("fecha").toString()},
-                                      {"passtrabus", m_service.demo(worker + ".password")}});
+                                      {"passtrabus", service_.demo(worker + ".password")}});
         const QJsonArray list = QJsonDocument::fromJson(reply.body).array();
         QVERIFY2(!list.isEmpty(), qPrintable(reply.text()));
         QCOMPARE(list.first().toObject().value("registro").toString(), QStringLiteral("Entrada"));
         QCOMPARE(list.first().toObject().value("nombre").toString(),
-                 m_service.demo(worker + ".name"));
+                 service_.demo(worker + ".name"));
     }
 }
 
@@ -1413,10 +1413,10 @@ void ServerHttp::latin1Switch()
 
     // The default service declares UTF-8 and sends it.
     reply =
-        rawExchange(m_service.baseUrl(),
+        rawExchange(service_.baseUrl(),
                     rawPost("/velmorateam/php/ingresar.php", "application/x-www-form-urlencoded",
-                            formEncode({{"pass", m_service.demo("company.admin")},
-                                        {"idemp", m_service.demo("company.id")}})));
+                            formEncode({{"pass", service_.demo("company.admin")},
+                                        {"idemp", service_.demo("company.id")}})));
     QCOMPARE(reply.contentType, QByteArray("text/plain; charset=utf-8"));
     QVERIFY(reply.body.contains("Sucursal Pe\xc3\xb1\xc3\xb3n**2**"));
 }
@@ -1450,7 +1450,7 @@ void ServerHttp::passwordsNeverPrinted()
         QNetworkRequest request(base.resolved(QUrl("/velmorateam/php/" + script)));
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QByteArrayLiteral("application/x-www-form-urlencoded"));
-        return finish(m_nam.post(request, formEncode(fields))).text();
+        return finish(nam_.post(request, formEncode(fields))).text();
     };
     QVERIFY(send("ingresar.php", {{"pass", demo("company.admin")}, {"idemp", "1001"}})
                 .startsWith(QLatin1String("1##")));

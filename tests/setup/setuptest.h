@@ -4,7 +4,7 @@
 #include "common/menu.h"
 #include "settings/store.h"
 #include "setup/home.h"
-#include "setup/sucursales.h"
+#include "setup/layout_sucursales.h"
 #include "support/console.h"
 #include "support/harness.h"
 #include "ui/appbar.h"

@@ -4,7 +4,7 @@
 #include "common/spinner.h"
 #include "settings/diseno.h"
 #include "setup/branchsettings.h"
-#include "setup/sucursales.h"
+#include "setup/layout_sucursales.h"
 #include "support/localservice.h"
 #include "support/scriptedserver.h"
 #include "ui/images.h"

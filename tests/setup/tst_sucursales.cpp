@@ -1,7 +1,7 @@
 #include "setuptest.h"
 
 #include "settings/diseno.h"
-#include "setup/sucursales.h"
+#include "setup/layout_sucursales.h"
 #include "support/localservice.h"
 #include "support/scriptedserver.h"
 #include "ui/appbar.h"

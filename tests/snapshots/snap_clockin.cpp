@@ -3,7 +3,7 @@
 #include "clockin/clockin.h"
 #include "clockin/clockinrig.h"
 #include "clockin/locationstep.h"
-#include "clockin/noticeboard.h"
+#include "clockin/avisero.h"
 #include "clockin/previewbox.h"
 #include "support/fakes.h"
 #include "support/harness.h"

@@ -7,7 +7,7 @@
 #include "settings/diseno.h"
 #include "setup/home.h"
 #include "setup/setuptest.h"
-#include "setup/sucursales.h"
+#include "setup/layout_sucursales.h"
 #include "support/harness.h"
 #include "support/localservice.h"
 #include "support/snapshot.h"

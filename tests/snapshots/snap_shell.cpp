@@ -4,7 +4,7 @@
 #include "support/harness.h"
 #include "support/snapshot.h"
 #include "ui/appbar.h"
-#include "ui/dialogs.h"
+#include "ui/modaldialog.h"
 #include "ui/images.h"
 #include "ui/navigator.h"
 #include "ui/overlay.h"

@@ -3,7 +3,7 @@
 #include "app/terminal.h"
 #include "common/context.h"
 #include "settings/store.h"
-#include "ui/dialogs.h"
+#include "ui/modaldialog.h"
 #include "ui/navigator.h"
 #include "ui/overlay.h"
 

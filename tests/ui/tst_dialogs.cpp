@@ -1,7 +1,7 @@
 // The message dialog: its title, text and single button, what closes it and how long texts fit.
 #include "app/mainwindow.h"
 #include "support/harness.h"
-#include "ui/dialogs.h"
+#include "ui/modaldialog.h"
 #include "ui/navigator.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "setup/sucursales.h"
+#include "setup/layout_sucursales.h"
 
-#include "ui/dialogs.h"
+#include "ui/modaldialog.h"
 
 #include "common/routes.h"
 #include "settings/store.h"

@@ -1,4 +1,4 @@
-#include "common/requests.h"
+#include "common/underoverlay.h"
 
 #include "common/context.h"
 #include "ui/overlay.h"

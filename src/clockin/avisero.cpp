@@ -1,4 +1,4 @@
-#include "clockin/noticeboard.h"
+#include "clockin/avisero.h"
 
 #include "common/context.h"
 #include "settings/diseno.h"

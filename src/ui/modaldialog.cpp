@@ -1,4 +1,4 @@
-#include "ui/dialogs.h"
+#include "ui/modaldialog.h"
 
 #include "ui/access.h"
 #include "ui/navigator.h"
