@@ -68,7 +68,7 @@ QStringList mediaBackends()
     return backends;
 }
 
-QString registerCamera()
+QString checkCamera()
 {
     const QStringList backends = mediaBackends();
     if (backends.isEmpty()) {
@@ -84,7 +84,7 @@ QString registerCamera()
     return {};
 }
 
-QString registerPaths()
+QString checkPaths()
 {
     QString error = checkWritableFolder(QStandardPaths::TempLocation, "temporary");
     if (error.isEmpty())
@@ -92,7 +92,7 @@ QString registerPaths()
     return error;
 }
 
-QString registerKeyValueStore(Os os)
+QString checkKeyValueStore(Os os)
 {
     // The same store as SettingsStore: without an organisation name QSettings reads and writes
     // nothing at all (and says AccessError).
@@ -114,7 +114,7 @@ QString registerKeyValueStore(Os os)
     return {};
 }
 
-QString registerUrlOpener()
+QString checkUrlOpener()
 {
     // QDesktopServices hands addresses to the desktop through the GUI application.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -129,7 +129,7 @@ void checkBackends(const QList<Backend>& backends)
     for (const Backend& backend : backends) {
         QString error;
         try {
-            error = backend.registerIt ? backend.registerIt() : QStringLiteral("nothing to run");
+            error = backend.check ? backend.check() : QStringLiteral("nothing to run");
         } catch (const std::exception& e) {
             error = QString::fromLocal8Bit(e.what());
             if (error.isEmpty())
@@ -148,10 +148,10 @@ void checkBackends(const QList<Backend>& backends)
 QList<Backend> defaultBackends(Os os)
 {
     return {
-        {QStringLiteral("camera"), registerCamera},
-        {QStringLiteral("file-system paths"), registerPaths},
-        {QStringLiteral("key-value store"), [os] { return registerKeyValueStore(os); }},
-        {QStringLiteral("URL opener"), registerUrlOpener},
+        {QStringLiteral("camera"), checkCamera},
+        {QStringLiteral("file-system paths"), checkPaths},
+        {QStringLiteral("key-value store"), [os] { return checkKeyValueStore(os); }},
+        {QStringLiteral("URL opener"), checkUrlOpener},
     };
 }
 

@@ -10,8 +10,8 @@ namespace vt {
 // One platform back-end to register at start-up.
 struct Backend {
     QString name;
-    // Empty on success, otherwise the error text.
-    std::function<QString()> registerIt;
+    // Checks that the back-end can work: empty on success, otherwise the error text.
+    std::function<QString()> check;
 };
 
 // Checks each back-end in the given order and reports what does not work; it changes nothing. A

@@ -250,7 +250,7 @@ private slots:
         QStringList order;
         QList<Backend> backends = defaultBackends(runningOs());
         for (Backend& backend : backends) {
-            backend.registerIt = [&order, name = backend.name, run = backend.registerIt] {
+            backend.check = [&order, name = backend.name, run = backend.check] {
                 order << name;
                 return run();
             };
@@ -285,7 +285,7 @@ private slots:
         QList<Backend> backends = defaultBackends(runningOs());
         QCOMPARE(backends.size(), 4);
         QCOMPARE(backends.first().name, QStringLiteral("camera"));
-        backends.first().registerIt = [] { return QStringLiteral("no camera service"); };
+        backends.first().check = [] { return QStringLiteral("no camera service"); };
         checkBackends(backends);
         QCOMPARE(consoleLines().filter(QStringLiteral("back-end")),
                  QStringList{QStringLiteral("Failed to register camera back-end: no camera "
