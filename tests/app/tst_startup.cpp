@@ -362,8 +362,10 @@ private:
     {
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
+        // The same platform as this one: under Wine the environment does not choose it.
         child.start(QCoreApplication::applicationFilePath(),
-                    {QLatin1String(kFreshProcess), QLatin1String(function)});
+                    {QStringLiteral("-platform"), QGuiApplication::platformName(),
+                     QLatin1String(kFreshProcess), QLatin1String(function)});
         const bool finished = child.waitForFinished(120000);
         const QString output = QString::fromLocal8Bit(child.readAll());
         if (!finished)
