@@ -175,7 +175,7 @@ Fields entrada(const Service& service)
 
 } // namespace
 
-class ServerHttp : public QObject {
+class TestServerHttp : public QObject {
     Q_OBJECT
 
 private slots:
@@ -236,7 +236,7 @@ private:
     QNetworkAccessManager nam_;
 };
 
-void ServerHttp::initTestCase()
+void TestServerHttp::initTestCase()
 {
     QVERIFY(service_.start());
     QVERIFY(service_.baseUrl().isValid());
@@ -253,7 +253,7 @@ void ServerHttp::initTestCase()
     QCOMPARE(service_.demo("company.admin").size(), 8);
 }
 
-QString ServerHttp::expand(QString text) const
+QString TestServerHttp::expand(QString text) const
 {
     static const QRegularExpression placeholder(QStringLiteral("\\{([a-z0-9.]+)\\}"));
     QRegularExpressionMatch match;
@@ -267,12 +267,12 @@ QString ServerHttp::expand(QString text) const
     return text;
 }
 
-QUrl ServerHttp::scriptUrl(const QString& script) const
+QUrl TestServerHttp::scriptUrl(const QString& script) const
 {
     return service_.baseUrl().resolved(QUrl(QStringLiteral("/velmorateam/php/") + script));
 }
 
-HttpReply ServerHttp::finish(QNetworkReply* reply)
+HttpReply TestServerHttp::finish(QNetworkReply* reply)
 {
     HttpReply result;
     QSignalSpy finished(reply, &QNetworkReply::finished);
@@ -288,12 +288,12 @@ HttpReply ServerHttp::finish(QNetworkReply* reply)
     return result;
 }
 
-HttpReply ServerHttp::post(const QString& script, const Fields& fields)
+HttpReply TestServerHttp::post(const QString& script, const Fields& fields)
 {
     return postRaw(script, formEncode(fields));
 }
 
-HttpReply ServerHttp::postRaw(const QString& script, const QByteArray& body)
+HttpReply TestServerHttp::postRaw(const QString& script, const QByteArray& body)
 {
     QNetworkRequest request(scriptUrl(script));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -302,13 +302,13 @@ HttpReply ServerHttp::postRaw(const QString& script, const QByteArray& body)
 }
 
 // The upload as the terminal sends it: value parts in order, then the photo as "file".
-HttpReply ServerHttp::postMultipart(const Fields& fields, const QByteArray& file,
+HttpReply TestServerHttp::postMultipart(const Fields& fields, const QByteArray& file,
                                     const QString& fileName)
 {
     return finish(sendMultipart(service_.baseUrl(), fields, file, fileName));
 }
 
-QNetworkReply* ServerHttp::sendMultipart(const QUrl& base, const Fields& fields,
+QNetworkReply* TestServerHttp::sendMultipart(const QUrl& base, const Fields& fields,
                                          const QByteArray& file, const QString& fileName)
 {
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -331,18 +331,18 @@ QNetworkReply* ServerHttp::sendMultipart(const QUrl& base, const Fields& fields,
     return reply;
 }
 
-HttpReply ServerHttp::get(const QUrl& url)
+HttpReply TestServerHttp::get(const QUrl& url)
 {
     return finish(nam_.get(QNetworkRequest(url)));
 }
 
-qint64 ServerHttp::recordCount() const
+qint64 TestServerHttp::recordCount() const
 {
     const auto rows = service_.query(QStringLiteral("SELECT COUNT(*) AS n FROM records"));
     return rows.isEmpty() ? -1 : rows.first().value(QStringLiteral("n")).toLongLong();
 }
 
-bool ServerHttp::serviceAlive()
+bool TestServerHttp::serviceAlive()
 {
     const HttpReply reply =
         post(QStringLiteral("salir.php"), {{"usuario", service_.demo("company.usuario")},
@@ -352,7 +352,7 @@ bool ServerHttp::serviceAlive()
 
 // ---------------------------------------------------------------------------------------------
 
-void ServerHttp::scriptReplies_data()
+void TestServerHttp::scriptReplies_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("fields"); // "name=value", values may hold {demo.key}
@@ -461,7 +461,7 @@ void ServerHttp::scriptReplies_data()
         << 200 << "null";
 }
 
-void ServerHttp::scriptReplies()
+void TestServerHttp::scriptReplies()
 {
     QFETCH(QString, script);
     QFETCH(QStringList, fields);
@@ -478,7 +478,7 @@ void ServerHttp::scriptReplies()
     QCOMPARE(reply.text(), expand(expected));
 }
 
-void ServerHttp::branchList()
+void TestServerHttp::branchList()
 {
     const HttpReply reply =
         post(QStringLiteral("ingresar.php"),
@@ -507,7 +507,7 @@ void ServerHttp::branchList()
         QCOMPARE(rows[i].value("code").toString(), entries[i].section(QStringLiteral("**"), 2));
 }
 
-void ServerHttp::servedFiles()
+void TestServerHttp::servedFiles()
 {
     const HttpReply signIn =
         post(QStringLiteral("ingresar.php"),
@@ -535,7 +535,7 @@ void ServerHttp::servedFiles()
     QCOMPARE(missing.status, 404);
 }
 
-void ServerHttp::unknownScriptsAndMethods_data()
+void TestServerHttp::unknownScriptsAndMethods_data()
 {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
@@ -549,7 +549,7 @@ void ServerHttp::unknownScriptsAndMethods_data()
     QTest::newRow("folder") << QByteArray("GET") << "/velmorateam/php/";
 }
 
-void ServerHttp::unknownScriptsAndMethods()
+void TestServerHttp::unknownScriptsAndMethods()
 {
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
@@ -566,7 +566,7 @@ void ServerHttp::unknownScriptsAndMethods()
 
 // ---------------------------------------------------------------------------------------------
 
-void ServerHttp::multipartUpload_data()
+void TestServerHttp::multipartUpload_data()
 {
     QTest::addColumn<QString>("latitude");
     QTest::addColumn<QString>("longitude");
@@ -608,7 +608,7 @@ void ServerHttp::multipartUpload_data()
                                        << "captura.png" << QSize(40, 30) << 2 * 1024 * 1024;
 }
 
-void ServerHttp::multipartUpload()
+void TestServerHttp::multipartUpload()
 {
     QFETCH(QString, latitude);
     QFETCH(QString, longitude);
@@ -680,7 +680,7 @@ void ServerHttp::multipartUpload()
     QVERIFY(!QFile::exists(data.filePath(QStringLiteral("photos/captura.png"))));
 }
 
-void ServerHttp::formUpload_data()
+void TestServerHttp::formUpload_data()
 {
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("workerKey");
@@ -719,7 +719,7 @@ void ServerHttp::formUpload_data()
                                            << "1";
 }
 
-void ServerHttp::formUpload()
+void TestServerHttp::formUpload()
 {
     QFETCH(QString, company);
     QFETCH(QString, workerKey);
@@ -761,7 +761,7 @@ void ServerHttp::formUpload()
         QVERIFY(row.value("latitude").isNull());
 }
 
-void ServerHttp::uploadRefusals_data()
+void TestServerHttp::uploadRefusals_data()
 {
     QTest::addColumn<bool>("multipart");
     QTest::addColumn<int>("field");     // 1..8 to change, 0 for none
@@ -820,7 +820,7 @@ void ServerHttp::uploadRefusals_data()
         << badPhoto;
 }
 
-void ServerHttp::uploadRefusals()
+void TestServerHttp::uploadRefusals()
 {
     QFETCH(bool, multipart);
     QFETCH(int, field);
@@ -848,7 +848,7 @@ void ServerHttp::uploadRefusals()
 
 // A PNG whose compressed texts inflate to 700 MiB is a photo like any other: its header is
 // read, its bytes are stored, nothing decodes it, and the service's memory hardly grows.
-void ServerHttp::photoOfCompressedTextsStoredUndecoded()
+void TestServerHttp::photoOfCompressedTextsStoredUndecoded()
 {
     constexpr int texts = 100;
     constexpr qsizetype textBytes = 7 * 1024 * 1024;
@@ -882,7 +882,7 @@ void ServerHttp::photoOfCompressedTextsStoredUndecoded()
 // A service killed again and again in the middle of a burst of uploads with photos: every
 // upload it confirmed has its record, every record its photo, and after the next start every
 // photo has its record (the files that a kill left without one are gone).
-void ServerHttp::killedDuringUploads()
+void TestServerHttp::killedDuringUploads()
 {
 #ifndef Q_OS_UNIX
     QSKIP("the service is killed with SIGKILL (Unix)");
@@ -951,7 +951,7 @@ void ServerHttp::killedDuringUploads()
 
 // What a kill leaves in the photos folder (a temporary file, a photo whose record was never
 // committed) is gone after the next start; the photos of records stay.
-void ServerHttp::strayPhotosRemovedAtStart()
+void TestServerHttp::strayPhotosRemovedAtStart()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -989,7 +989,7 @@ void ServerHttp::strayPhotosRemovedAtStart()
     QCOMPARE(folder.entryList(QDir::Files), QStringList{named});
 }
 
-void ServerHttp::malformedBodies_data()
+void TestServerHttp::malformedBodies_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QByteArray>("contentType");
@@ -1041,7 +1041,7 @@ void ServerHttp::malformedBodies_data()
                QByteArray(8193, 'v') + "\r\n--B--\r\n";
 }
 
-void ServerHttp::malformedBodies()
+void TestServerHttp::malformedBodies()
 {
     QFETCH(QString, script);
     QFETCH(QByteArray, contentType);
@@ -1057,7 +1057,7 @@ void ServerHttp::malformedBodies()
     QVERIFY(serviceAlive());
 }
 
-void ServerHttp::brokenHttpKeepsServiceAlive()
+void TestServerHttp::brokenHttpKeepsServiceAlive()
 {
     for (const QByteArray& junk :
          {QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 not http\r\n\r\n"),
@@ -1075,7 +1075,7 @@ void ServerHttp::brokenHttpKeepsServiceAlive()
 
 // ---------------------------------------------------------------------------------------------
 
-void ServerHttp::avisero_data()
+void TestServerHttp::avisero_data()
 {
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("password");
@@ -1095,7 +1095,7 @@ void ServerHttp::avisero_data()
                                                  << "1" << false;
 }
 
-void ServerHttp::avisero()
+void TestServerHttp::avisero()
 {
     QFETCH(QString, company);
     QFETCH(QString, password);
@@ -1129,7 +1129,7 @@ void ServerHttp::avisero()
     QVERIFY(html.contains(QStringLiteral("habrá")));
 }
 
-void ServerHttp::datosPerfil_data()
+void TestServerHttp::datosPerfil_data()
 {
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("idvelmora");
@@ -1139,7 +1139,7 @@ void ServerHttp::datosPerfil_data()
                                               << "VT-2002";
 }
 
-void ServerHttp::datosPerfil()
+void TestServerHttp::datosPerfil()
 {
     QFETCH(QString, company);
     QFETCH(QString, idvelmora);
@@ -1166,7 +1166,7 @@ void ServerHttp::datosPerfil()
     QVERIFY(!QImage::fromData(photo.body).isNull());
 }
 
-void ServerHttp::registrosColoursAndDifferences()
+void TestServerHttp::registrosColoursAndDifferences()
 {
     // The seeded days of the first worker (schedule 09:00 to 18:00).
     const auto days = service_.query(
@@ -1241,7 +1241,7 @@ void ServerHttp::registrosColoursAndDifferences()
     QCOMPARE(seen, expected.size());
 }
 
-void ServerHttp::registrosOfToday()
+void TestServerHttp::registrosOfToday()
 {
     // A departure of the company without branches, now.
     const HttpReply upload =
@@ -1283,7 +1283,7 @@ void ServerHttp::registrosOfToday()
     QCOMPARE(last.value("coldif").toString(), minutes < 0 ? kRed : kGreen);
 }
 
-void ServerHttp::seededHistory_data()
+void TestServerHttp::seededHistory_data()
 {
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("worker");
@@ -1296,7 +1296,7 @@ void ServerHttp::seededHistory_data()
 }
 
 // Every demo worker has records on several days, today among them (the day of the seeding).
-void ServerHttp::seededHistory()
+void TestServerHttp::seededHistory()
 {
     QFETCH(QString, company);
     QFETCH(QString, worker);
@@ -1323,7 +1323,7 @@ void ServerHttp::seededHistory()
 
 // ---------------------------------------------------------------------------------------------
 
-void ServerHttp::failedStartSeedsNothing_data()
+void TestServerHttp::failedStartSeedsNothing_data()
 {
     QTest::addColumn<QString>("why");
     QTest::newRow("port in use") << "port";
@@ -1332,7 +1332,7 @@ void ServerHttp::failedStartSeedsNothing_data()
 
 // A start that fails (a port already taken, an unknown option) leaves the data folder unseeded: the
 // next start that succeeds seeds it and prints the demo sign-in.
-void ServerHttp::failedStartSeedsNothing()
+void TestServerHttp::failedStartSeedsNothing()
 {
     QFETCH(QString, why);
     QTemporaryDir dir;
@@ -1353,7 +1353,7 @@ void ServerHttp::failedStartSeedsNothing()
     QVERIFY(!service.demo(QStringLiteral("company.id")).isEmpty());
 }
 
-void ServerHttp::onlyLoopback_data()
+void TestServerHttp::onlyLoopback_data()
 {
     QTest::addColumn<QString>("address");
     QTest::newRow("every IPv4 address") << "0.0.0.0";
@@ -1363,7 +1363,7 @@ void ServerHttp::onlyLoopback_data()
 
 // The service is a stand-in for one machine: an address another machine could reach is refused
 // with a message, before anything is opened.
-void ServerHttp::onlyLoopback()
+void TestServerHttp::onlyLoopback()
 {
     QFETCH(QString, address);
     QTemporaryDir dir;
@@ -1379,7 +1379,7 @@ void ServerHttp::onlyLoopback()
     QVERIFY(process.readAllStandardOutput().isEmpty()); // no demo sign-in, no LISTENING line
 }
 
-void ServerHttp::latin1Switch()
+void TestServerHttp::latin1Switch()
 {
     vt::testing::LocalService latin1;
     QVERIFY(latin1.start({QStringLiteral("--latin1")}));
@@ -1421,7 +1421,7 @@ void ServerHttp::latin1Switch()
     QVERIFY(reply.body.contains("Sucursal Pe\xc3\xb1\xc3\xb3n**2**"));
 }
 
-void ServerHttp::passwordsNeverPrinted()
+void TestServerHttp::passwordsNeverPrinted()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -1503,7 +1503,7 @@ void ServerHttp::passwordsNeverPrinted()
                 .startsWith(QLatin1String("1##")));
 }
 
-void ServerHttp::requestLog_data()
+void TestServerHttp::requestLog_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QString>("secret"); // must not reach the log
@@ -1538,7 +1538,7 @@ void ServerHttp::requestLog_data()
 
 // One line per request, at most 300 characters, without values, unexpected names or control
 // characters.
-void ServerHttp::requestLog()
+void TestServerHttp::requestLog()
 {
     QFETCH(QByteArray, request);
     QFETCH(QString, secret);
@@ -1560,5 +1560,5 @@ void ServerHttp::requestLog()
     }
 }
 
-QTEST_GUILESS_MAIN(ServerHttp)
+QTEST_GUILESS_MAIN(TestServerHttp)
 #include "tst_server_http.moc"

@@ -9,7 +9,7 @@
 
 using namespace vtserver;
 
-class ServerParts : public QObject {
+class TestServerParts : public QObject {
     Q_OBJECT
 
 private slots:
@@ -31,7 +31,7 @@ private slots:
     void parsersSurviveMutatedBodies();
 };
 
-void ServerParts::storedHashesVerify_data()
+void TestServerParts::storedHashesVerify_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("password");
@@ -49,7 +49,7 @@ void ServerParts::storedHashesVerify_data()
         << "x";
 }
 
-void ServerParts::storedHashesVerify()
+void TestServerParts::storedHashesVerify()
 {
     QFETCH(QString, stored);
     QFETCH(QString, password);
@@ -58,7 +58,7 @@ void ServerParts::storedHashesVerify()
     QVERIFY(!passwords::verify(QString(), stored));
 }
 
-void ServerParts::hashAndVerify()
+void TestServerParts::hashAndVerify()
 {
     const QString stored = passwords::hash(QStringLiteral("contraseña+1"));
     QVERIFY(stored.startsWith(QLatin1String("pbkdf2-sha256$10000$")));
@@ -76,7 +76,7 @@ void ServerParts::hashAndVerify()
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
 }
 
-void ServerParts::verifyRejectsMalformedHashes_data()
+void TestServerParts::verifyRejectsMalformedHashes_data()
 {
     QTest::addColumn<QString>("stored");
     const QString good = passwords::hash(QStringLiteral("x"), 10);
@@ -93,13 +93,13 @@ void ServerParts::verifyRejectsMalformedHashes_data()
     QTest::newRow("too many fields") << good + QStringLiteral("$x");
 }
 
-void ServerParts::verifyRejectsMalformedHashes()
+void TestServerParts::verifyRejectsMalformedHashes()
 {
     QFETCH(QString, stored);
     QVERIFY(!passwords::verify(QStringLiteral("x"), stored));
 }
 
-void ServerParts::randomPasswords()
+void TestServerParts::randomPasswords()
 {
     const QString digits = passwords::randomDigits(6);
     QCOMPARE(digits.size(), 6);
@@ -113,7 +113,7 @@ void ServerParts::randomPasswords()
     }
 }
 
-void ServerParts::formBody_data()
+void TestServerParts::formBody_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("ok");
@@ -174,7 +174,7 @@ void ServerParts::formBody_data()
         << QStringList{QStringLiteral("\uFEFFpass")} << QStringList{QStringLiteral("\uFEFFabc")};
 }
 
-void ServerParts::formBody()
+void TestServerParts::formBody()
 {
     QFETCH(QByteArray, body);
     QFETCH(bool, ok);
@@ -192,7 +192,7 @@ void ServerParts::formBody()
         QCOMPARE(result.fields.value(names[i]).value_or(QStringLiteral("<none>")), values[i]);
 }
 
-void ServerParts::boundary_data()
+void TestServerParts::boundary_data()
 {
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("expected"); // empty: none
@@ -210,7 +210,7 @@ void ServerParts::boundary_data()
         << QByteArray("application/x-www-form-urlencoded") << QByteArray();
 }
 
-void ServerParts::boundary()
+void TestServerParts::boundary()
 {
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, expected);
@@ -218,7 +218,7 @@ void ServerParts::boundary()
     QCOMPARE(boundary.value_or(QByteArray()), expected);
 }
 
-void ServerParts::multipart_data()
+void TestServerParts::multipart_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("ok");
@@ -296,7 +296,7 @@ void ServerParts::multipart_data()
         << false << QStringList{} << QStringList{} << QString();
 }
 
-void ServerParts::multipart()
+void TestServerParts::multipart()
 {
     QFETCH(QByteArray, body);
     QFETCH(bool, ok);
@@ -317,7 +317,7 @@ void ServerParts::multipart()
     QCOMPARE(result.parts.last().fileName.value_or(QStringLiteral("<none>")), fileName);
 }
 
-void ServerParts::multipartKeepsBinaryContent()
+void TestServerParts::multipartKeepsBinaryContent()
 {
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
@@ -346,7 +346,7 @@ void ServerParts::multipartKeepsBinaryContent()
 
 // Random cuts, flips and insertions on valid bodies: every result is either parsed or refused,
 // never a crash or an out-of-bounds read (run under the sanitizers too).
-void ServerParts::parsersSurviveMutatedBodies()
+void TestServerParts::parsersSurviveMutatedBodies()
 {
     const QByteArray multipartBody =
         "--XyZ\r\nContent-Disposition: form-data; name=\"value1\"\r\n\r\naurora\r\n"
@@ -386,5 +386,5 @@ void ServerParts::parsersSurviveMutatedBodies()
     QVERIFY(parsed > 0);
 }
 
-QTEST_GUILESS_MAIN(ServerParts)
+QTEST_GUILESS_MAIN(TestServerParts)
 #include "tst_server_parts.moc"
