@@ -39,7 +39,59 @@ std::optional<Result> call(void (*send)(ServiceClient&, const Input&, QObject*,
     return result;
 }
 
+// What a typed result holds, for the rows: the outcome's kind and its telling values.
+QString described(const IngresarResult& result)
+{
+    const auto* account = std::get_if<Account>(&result);
+    return account ? QStringLiteral("account, clock type ") + account->clockType
+                   : QStringLiteral("no account");
+}
+
+QString described(const SalirResult& result)
+{
+    const auto* refusal = std::get_if<Refusal>(&result);
+    return refusal ? QStringLiteral("refusal: ") + refusal->message : QStringLiteral("no refusal");
+}
+
+QString described(const ConfirmarTrabajadorResult& result)
+{
+    const auto* accepted = std::get_if<WorkerAccepted>(&result);
+    return accepted ? QStringLiteral("worker ") + accepted->name : QStringLiteral("no worker");
+}
+
+QString described(const AviseroResult& result)
+{
+    const auto* notice = std::get_if<Notice>(&result);
+    if (!notice)
+        return QStringLiteral("no notice");
+    return QStringLiteral("notice%1: %2, %3")
+        .arg(notice->show ? QString() : QStringLiteral(" not shown"), notice->titulo,
+             notice->mensaje);
+}
+
+QString described(const SubirMediaResult& result)
+{
+    return std::holds_alternative<RecordStored>(result) ? QStringLiteral("stored")
+                                                        : QStringLiteral("not stored");
+}
+
+// One typed call against the client, and what came of it, in words a row can compare.
+using Call = std::function<QString(ServiceClient&)>;
+
+template <typename Result, typename Input>
+Call typedCall(void (*send)(ServiceClient&, const Input&, QObject*,
+                            std::function<void(const Result&)>),
+               Input input)
+{
+    return [send, input](ServiceClient& client) {
+        const std::optional<Result> result = call(send, client, input);
+        return result ? described(*result) : QStringLiteral("no result");
+    };
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Call)
 
 class TestServiceCalls : public QObject {
     Q_OBJECT
@@ -47,15 +99,12 @@ class TestServiceCalls : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void ingresarFields();
-    void salirFields();
-    void confirmarTrabajadorFields();
-    void subirMediaForm();
+    void formCalls_data();
+    void formCalls();
     void subirMediaWithPhoto();
     void subirMediaTimeLimit_data();
     void subirMediaTimeLimit();
-    void aviseroFields();
-    void clientsShareTheNetwork();
+    void ownConnectionIsNotShared();
 
 private:
     ReceivedRequest onlyRequest(const QString& script);
@@ -89,64 +138,68 @@ ReceivedRequest TestServiceCalls::onlyRequest(const QString& script)
     return request;
 }
 
-void TestServiceCalls::ingresarFields()
+void TestServiceCalls::formCalls_data()
 {
-    server_.on("ingresar.php", Behaviour::reply("1##e##a##b##c##d##i##l##4##"));
-    const auto result = call(&ingresar, *client_, IngresarInput{kPassword, "Empresa 7"});
-    QVERIFY(result);
-    const auto* account = std::get_if<Account>(&*result);
-    QVERIFY(account);
-    QCOMPARE(account->clockType, QStringLiteral("4"));
-    QCOMPARE(onlyRequest("ingresar.php").form,
-             (FormFields{{"pass", kPassword}, {"idemp", "Empresa 7"}}));
-}
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<Behaviour>("reply");
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<QString>("outcome");   // what the call made of the reply
+    QTest::addColumn<FormFields>("fields"); // as they arrived, in order
 
-void TestServiceCalls::salirFields()
-{
-    server_.on("salir.php", Behaviour::reply("Contraseña incorrecta", "text/html; charset=utf-8"));
-    const auto result = call(&salir, *client_, SalirInput{"empresa1", kPassword});
-    QVERIFY(result);
-    QCOMPARE(std::get<Refusal>(*result).message, QStringLiteral("Contraseña incorrecta"));
-    QCOMPARE(onlyRequest("salir.php").form,
-             (FormFields{{"usuario", "empresa1"}, {"pass", kPassword}}));
-}
-
-void TestServiceCalls::confirmarTrabajadorFields()
-{
-    server_.on("confirmar_trabajador.php", Behaviour::reply("1##Ana"));
-    const auto result = call(&confirmar_trabajador, *client_,
-                             ConfirmarTrabajadorInput{kPassword, "empresa1", "S-3", "2"});
-    QVERIFY(result);
-    QCOMPARE(std::get<WorkerAccepted>(*result).name, QStringLiteral("Ana"));
-    QCOMPARE(onlyRequest("confirmar_trabajador.php").form, (FormFields{{"trabajador", kPassword},
-                                                                       {"empresa", "empresa1"},
-                                                                       {"sucursal", "S-3"},
-                                                                       {"configuracion", "2"}}));
-}
-
-void TestServiceCalls::subirMediaForm()
-{
-    server_.on("subir_media.php", Behaviour::reply("1"));
-    SubirMediaInput input{"empresa1", 20.0, -58.3816, "2", kPassword, "S-3", "2", std::nullopt};
-    auto result = call(&subir_media, *client_, input);
-    QVERIFY(result);
-    QVERIFY(std::holds_alternative<RecordStored>(*result));
-    const FormFields expected{{"value1", "empresa1"}, {"value2", "20.0"}, {"value3", "-58.3816"},
-                              {"value4", "2"},        {"value5", ""},     {"value6", kPassword},
-                              {"value7", "S-3"},      {"value8", "2"}};
-    QCOMPARE(onlyRequest("subir_media.php").form, expected);
-
+    QTest::newRow("ingresar") << "ingresar.php" << Behaviour::reply("1##e##a##b##c##d##i##l##4##")
+                              << typedCall(&ingresar, IngresarInput{kPassword, "Empresa 7"})
+                              << "account, clock type 4"
+                              << FormFields{{"pass", kPassword}, {"idemp", "Empresa 7"}};
+    QTest::newRow("salir") << "salir.php"
+                           << Behaviour::reply("Contraseña incorrecta", "text/html; charset=utf-8")
+                           << typedCall(&salir, SalirInput{"empresa1", kPassword})
+                           << "refusal: Contraseña incorrecta"
+                           << FormFields{{"usuario", "empresa1"}, {"pass", kPassword}};
+    QTest::newRow("confirmar_trabajador")
+        << "confirmar_trabajador.php" << Behaviour::reply("1##Ana")
+        << typedCall(&confirmar_trabajador,
+                     ConfirmarTrabajadorInput{kPassword, "empresa1", "S-3", "2"})
+        << "worker Ana"
+        << FormFields{{"trabajador", kPassword},
+                      {"empresa", "empresa1"},
+                      {"sucursal", "S-3"},
+                      {"configuracion", "2"}};
+    QTest::newRow("avisero")
+        << "avisero.php"
+        << Behaviour::reply(R"({"respuesta":"1","titulo":"T","mensaje":"<p>m</p>"})",
+                            "application/json")
+        << typedCall(&avisero, AviseroInput{"empresa1", kPassword, "2"}) << "notice: T, <p>m</p>"
+        << FormFields{{"usuario", "empresa1"}, {"passtra", kPassword}, {"es", "2"}};
+    QTest::newRow("subir_media without a photo")
+        << "subir_media.php" << Behaviour::reply("1")
+        << typedCall(&subir_media, SubirMediaInput{"empresa1", 20.0, -58.3816, "2", kPassword,
+                                                   "S-3", "2", std::nullopt})
+        << "stored"
+        << FormFields{{"value1", "empresa1"}, {"value2", "20.0"}, {"value3", "-58.3816"},
+                      {"value4", "2"},        {"value5", ""},     {"value6", kPassword},
+                      {"value7", "S-3"},      {"value8", "2"}};
     // Without a position both are sent empty, never left out.
-    server_.clearRequests();
-    input.latitude.reset();
-    input.longitude.reset();
-    result = call(&subir_media, *client_, input);
-    QVERIFY(result);
-    const ReceivedRequest request = onlyRequest("subir_media.php");
-    QCOMPARE(request.fieldNames(), (QStringList{"value1", "value2", "value3", "value4", "value5",
-                                                "value6", "value7", "value8"}));
-    QCOMPARE(request.field("value2"), QString());
-    QCOMPARE(request.field("value3"), QString());
+    QTest::newRow("subir_media without a position")
+        << "subir_media.php" << Behaviour::reply("1")
+        << typedCall(&subir_media, SubirMediaInput{"empresa1", std::nullopt, std::nullopt, "1",
+                                                   kPassword, "S-3", "2", std::nullopt})
+        << "stored" << FormFields{{"value1", "empresa1"}, {"value2", ""}, {"value3", ""},
+                                  {"value4", "1"},        {"value5", ""}, {"value6", kPassword},
+                                  {"value7", "S-3"},      {"value8", "2"}};
+}
+
+// Each form call as the service receives it (one POST, its fields in order) and what the call
+// makes of the reply.
+void TestServiceCalls::formCalls()
+{
+    QFETCH(QString, script);
+    QFETCH(Behaviour, reply);
+    QFETCH(Call, call);
+    QFETCH(QString, outcome);
+    QFETCH(FormFields, fields);
+    server_.on(script, reply);
+    QCOMPARE(call(*client_), outcome);
+    QCOMPARE(onlyRequest(script).form, fields);
 }
 
 void TestServiceCalls::subirMediaWithPhoto()
@@ -211,36 +264,30 @@ void TestServiceCalls::subirMediaTimeLimit()
     }
 }
 
-void TestServiceCalls::aviseroFields()
+// Clients of one network share its connections; the client withOwnConnection() makes (the
+// record upload's) keeps to connections of its own, as the service sees them.
+void TestServiceCalls::ownConnectionIsNotShared()
 {
-    server_.on("avisero.php",
-               Behaviour::reply(R"({"respuesta":"1","titulo":"T","mensaje":"<p>m</p>"})",
-                                "application/json"));
-    const auto result = call(&avisero, *client_, AviseroInput{"empresa1", kPassword, "2"});
-    QVERIFY(result);
-    const auto& notice = std::get<Notice>(*result);
-    QVERIFY(notice.show);
-    QCOMPARE(notice.titulo, QStringLiteral("T"));
-    QCOMPARE(notice.mensaje, QStringLiteral("<p>m</p>"));
-    QCOMPARE(onlyRequest("avisero.php").form,
-             (FormFields{{"usuario", "empresa1"}, {"passtra", kPassword}, {"es", "2"}}));
-}
-
-void TestServiceCalls::clientsShareTheNetwork()
-{
-    // A client of the owner's network leaves it to the owner; one with a connection of its own
-    // brings its own.
-    QCOMPARE(client_->network(), &network_);
-    const auto own = client_->withOwnConnection();
-    QVERIFY(own->network());
-    QVERIFY(own->network() != &network_);
-    QCOMPARE(own->baseUrl(), client_->baseUrl());
-    QCOMPARE(own->timeout(), client_->timeout());
-
-    server_.on("salir.php", Behaviour::reply("1"));
-    const auto result = call(&salir, *own, SalirInput{"empresa1", "x"});
-    QVERIFY(result);
-    QVERIFY(std::holds_alternative<SignedOut>(*result));
+    ScriptedServer server;
+    QVERIFY(server.listen());
+    server.on("salir.php", Behaviour::reply("1"));
+    ServiceClient first(&network_, server.baseUrl(), 10s);
+    ServiceClient second(&network_, server.baseUrl(), 10s);
+    const auto own = first.withOwnConnection();
+    const auto signOut = [](ServiceClient& client) {
+        const auto result = call(&salir, client, SalirInput{"empresa1", "x"});
+        return result && std::holds_alternative<SignedOut>(*result);
+    };
+    QVERIFY(signOut(first));
+    QCOMPARE(server.connectionCount(), 1);
+    QVERIFY(signOut(second));
+    QCOMPARE(server.connectionCount(), 1);
+    QVERIFY(signOut(*own));
+    QCOMPARE(server.connectionCount(), 2);
+    QVERIFY(signOut(first));
+    QVERIFY(signOut(*own));
+    QCOMPARE(server.connectionCount(), 2);
+    QCOMPARE(server.requestsFor("salir.php").size(), 5);
 }
 
 QTEST_GUILESS_MAIN(TestServiceCalls)

@@ -612,12 +612,14 @@ void TestServiceRequest::contextDestroyedBeforeReply()
 {
     server_.on("tarde.php", delayed(Behaviour::reply("1##x"), 200));
     ServiceClient client(server_.baseUrl(), 10s);
+    QSignalSpy received(&server_, &ScriptedServer::requestReceived);
     QSignalSpy replied(&server_, &ScriptedServer::replied);
     int calls = 0;
     auto context = std::make_unique<QObject>();
     client.request("tarde.php", {}, context.get(), [&calls](const ServiceReply&) { ++calls; });
     client.request("tarde.php", {}, context.get(), [&calls](const ServiceReply&) { ++calls; });
-    QTest::qWait(50);
+    while (received.size() < 2) // both have gone out
+        QVERIFY(received.wait(5000));
     context.reset();
     QTRY_COMPARE_WITH_TIMEOUT(replied.size(), 2, 5000);
     QTest::qWait(100);
@@ -634,13 +636,20 @@ void TestServiceRequest::clientDestroyedBeforeReply()
 {
     server_.on("tarde.php", delayed(Behaviour::reply("1##x"), 100));
     server_.on("nunca.php", Behaviour::never());
+    QSignalSpy received(&server_, &ScriptedServer::requestReceived);
+    QSignalSpy dropped(&server_, &ScriptedServer::replyDropped);
     Recorder recorder;
-    auto client = std::make_unique<ServiceClient>(server_.baseUrl(), 50ms);
+    auto client = std::make_unique<ServiceClient>(server_.baseUrl(), 250ms);
     client->request("tarde.php", {}, &recorder.context, recorder.callback());
     client->request("nunca.php", {}, &recorder.context, recorder.callback());
     client->request("nunca.php", {}, nullptr, recorder.callback());
-    QTest::qWait(20);
+    while (received.size() < 3) // all have gone out
+        QVERIFY(received.wait(5000));
+    QCOMPARE(recorder.replies.size(), 0);
     client.reset();
+    // The late reply finds its connection closed, and neither it nor the client's time limit,
+    // past meanwhile, reaches a callback.
+    QTRY_COMPARE(dropped.size(), 1);
     QTest::qWait(300);
     QCOMPARE(recorder.replies.size(), 0);
 }

@@ -258,13 +258,14 @@ void TestServiceUpload::contextDestroyedBeforeReply()
     Behaviour late = Behaviour::reply("1");
     late.delayMs = 150;
     server_.on("subir_media.php", late);
+    QSignalSpy received(&server_, &ScriptedServer::requestReceived);
     QSignalSpy replied(&server_, &ScriptedServer::replied);
     ServiceClient client(server_.baseUrl(), 10s);
     int calls = 0;
     auto context = std::make_unique<QObject>();
     client.upload(kUpload, recordParts(), path, context.get(),
                   [&calls](const ServiceReply&) { ++calls; });
-    QTest::qWait(30);
+    QVERIFY(received.wait(5000)); // the upload has gone out
     context.reset();
     QTRY_COMPARE(replied.size(), 1);
     QTest::qWait(100);
