@@ -98,16 +98,19 @@ QString failureDescription(const QNetworkReply* reply)
     return reply->errorString();
 }
 
-// Qt's description of a reply whose status it counts as a failure (400 and up). Qt's catalogues
-// translate it, but Qt makes it in its HTTP thread from the text itself and never looks it up, so
-// it reaches the worker in English whatever translation is installed. The same words are made
-// here through the catalogue instead; any other description is Qt's own, already translated.
+// The description of a reply whose status the upload counts as a failure (outside 200-299).
+// For 400 and up Qt describes it itself; its catalogues translate the text, but Qt makes it in
+// its HTTP thread from the text itself and never looks it up, so it reaches the worker in English
+// whatever translation is installed. The same words are made here through the catalogue instead,
+// also for the statuses Qt does not count as failures (1xx, 3xx); any other description of Qt's
+// is its own, already translated.
 QString statusFailureDescription(const QNetworkReply* reply)
 {
     const char* const text = "Error transferring %1 - server replied: %2";
     const QString address = reply->url().toString();
     const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    if (reply->errorString() != QLatin1String(text).arg(address, phrase))
+    if (reply->error() != QNetworkReply::NoError &&
+        reply->errorString() != QLatin1String(text).arg(address, phrase))
         return reply->errorString();
     return QCoreApplication::translate("QNetworkReply", text).arg(address, phrase);
 }
@@ -132,12 +135,7 @@ ServiceReply uploadReply(QNetworkReply* reply)
     if (!answeredWithStatus(reply)) {
         result.error = failureDescription(reply);
     } else if (status < 200 || status > 299) {
-        result.error =
-            reply->error() != QNetworkReply::NoError
-                ? statusFailureDescription(reply)
-                : QStringLiteral("The server replied with status %1 %2")
-                      .arg(status)
-                      .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        result.error = statusFailureDescription(reply);
     } else {
         result.status = ServiceReply::Status::Ok;
         result.text = uploadReplyText(reply->readAll(), contentTypeOf(reply));

@@ -201,10 +201,12 @@ void TestServiceUpload::refusedStatusInSpanish_data()
     QTest::newRow("500") << 500 << "Internal Server Error";
     QTest::newRow("404") << 404 << "Not Found";
     QTest::newRow("403") << 403 << "Forbidden";
+    // Not a failure for Qt, but for the upload: described in the same words.
+    QTest::newRow("300") << 300 << "Status";
 }
 
-// With Qt's Spanish texts installed, as the terminal installs them at start, a status Qt counts
-// as a failure is described in the catalogue's Spanish words; the phrase is the server's own.
+// With Qt's Spanish texts installed, as the terminal installs them at start, a status outside
+// 200-299 is described in the catalogue's Spanish words; the phrase is the server's own.
 void TestServiceUpload::refusedStatusInSpanish()
 {
     QFETCH(int, status);
