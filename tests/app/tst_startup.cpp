@@ -43,6 +43,14 @@ using namespace vt::testing;
 
 namespace {
 
+// The media back-end Qt picks on this system.
+#ifdef Q_OS_WIN
+const QByteArray kMediaBackend = "windows";
+#else
+const QByteArray kMediaBackend = "gstreamer";
+#endif
+
+#ifdef Q_OS_LINUX
 // What this process has mapped.
 QByteArray loadedFiles()
 {
@@ -57,6 +65,7 @@ bool mediaStackLoaded()
     const QByteArray text = loadedFiles();
     return text.contains("/multimedia/lib") || text.contains("libgstreamer-1.0");
 }
+#endif
 
 // What the sign-in form looked like the first time it was painted (its login picture box).
 class FirstPaint : public QObject {
@@ -231,7 +240,7 @@ private slots:
         QTest::newRow("Qt's choice missing")
             << false << QByteArray("nonesuch")
             << QStringLiteral("media back-end nonesuch not found (found: ");
-        QTest::newRow("Qt's choice present") << false << QByteArray("gstreamer") << QString();
+        QTest::newRow("Qt's choice present") << false << kMediaBackend << QString();
     }
 
     void backEndsRegisterInOrderAndReportFailures()
@@ -274,7 +283,7 @@ private slots:
             if (noPlugins)
                 QVERIFY(lines.first().contains(empty.path()));
             else
-                QVERIFY(lines.first().contains(QStringLiteral("gstreamer")));
+                QVERIFY(lines.first().contains(QString::fromLatin1(kMediaBackend)));
         }
     }
 

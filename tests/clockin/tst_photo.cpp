@@ -273,13 +273,14 @@ void TstPhoto::photoKeptPrivate()
     QCOMPARE(folder.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     QVERIFY(folder.isDir());
     QCOMPARE(folder.ownerId(), file.ownerId());
-    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                        QFile::WriteOther | QFile::ExeOther;
-    QCOMPARE(folder.permissions() & others, QFile::Permissions());
+    QCOMPARE(photoFilePath(), saved.path); // the same folder for the whole run
     QCOMPARE(folder.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(file.permissions() & others, QFile::Permissions());
-    QCOMPARE(photoFilePath(), saved.path); // the same folder for the whole run
+    if (!vt::testing::rightsOfOthersKept())
+        QSKIP("This system keeps no rights to check (Wine gives every folder to everyone); on "
+              "Windows the folder's access list is checked");
+    QCOMPARE(vt::testing::rightsOfOthers(folder.absoluteFilePath()), QFile::Permissions());
+    QCOMPARE(vt::testing::rightsOfOthers(file.absoluteFilePath()), QFile::Permissions());
 }
 
 void TstPhoto::fromTheCamera_data()

@@ -10,7 +10,9 @@
 # CTest runs it on the built terminal, scripts/check-package on the installed one.
 #
 #   cmake -DTERMINAL=<program> -DPLUGINS=<folder holding generic/> -DVERSION=<version>
-#         -DSCRATCH=<empty folder to use> -P closes-with-window.cmake
+#         -DSCRATCH=<empty folder to use> [-DEMULATOR=<runner>] -P closes-with-window.cmake
+#
+# EMULATOR runs a program of another system (the Windows build's wine-run).
 foreach(name TERMINAL PLUGINS VERSION SCRATCH)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "${name} is not set")
@@ -33,7 +35,7 @@ execute_process(
           "XDG_DATA_HOME=${SCRATCH}/data"
           "XDG_CACHE_HOME=${SCRATCH}/cache"
           "TMPDIR=${SCRATCH}/tmp"
-          "${TERMINAL}"
+          ${EMULATOR} "${TERMINAL}"
   TIMEOUT 180
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output

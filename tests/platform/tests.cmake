@@ -16,5 +16,6 @@ add_test(NAME terminal_closes_with_its_window
          COMMAND ${CMAKE_COMMAND} -DTERMINAL=$<TARGET_FILE:velmora-terminal>
                  -DPLUGINS=${VT_TEST_BINARY_DIR}/plugins -DVERSION=${PROJECT_VERSION}
                  -DSCRATCH=${VT_TEST_BINARY_DIR}/scratch-terminal
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -P ${VT_TEST_SOURCE_DIR}/closes-with-window.cmake)
 set_tests_properties(terminal_closes_with_its_window PROPERTIES TIMEOUT 300)

@@ -13,6 +13,7 @@
 #include "platform/qturlopener.h"
 #include "platform/tempfolder.h"
 #include "settings/store.h"
+#include "support/fakes.h"
 #include "support/harness.h"
 
 #include <QApplication>
@@ -88,14 +89,16 @@ const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFi
 const QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
-// The folder is there, its rights are its owner's alone and it is not `parent` itself.
+// The folder is there in `parent` (not `parent` itself) and its owner's alone: nobody else has
+// rights on it, where the system keeps rights (vt::testing::rightsOfOthers).
 bool isPrivateFolderIn(const QString& folder, const QString& parent)
 {
     const QFileInfo info(folder);
     return !folder.isEmpty() && info.isDir() && !info.isSymLink() &&
            info.absolutePath() == QFileInfo(parent).absoluteFilePath() &&
-           (info.permissions() & kOthers) == QFile::Permissions() &&
-           (info.permissions() & kOwnerOnly) == kOwnerOnly;
+           (info.permissions() & kOwnerOnly) == kOwnerOnly &&
+           (!vt::testing::rightsOfOthersKept() ||
+            vt::testing::rightsOfOthers(folder) == QFile::Permissions());
 }
 
 } // namespace
@@ -749,9 +752,12 @@ void TstPlatform::pictureFolderIsPrivate()
     const QString planted = QDir::tempPath() + QStringLiteral("/vt-camera");
     QVERIFY(QDir().mkpath(planted));
     const auto removePlanted = qScopeGuard([&] { QDir(planted).removeRecursively(); });
+#ifdef Q_OS_UNIX
+    // Open to everyone, with the picture's name already taken by a link to elsewhere.
     QVERIFY(QFile::setPermissions(planted, kOwnerOnly | kOthers));
     QVERIFY(QFile::link(QDir::tempPath() + QStringLiteral("/elsewhere.jpg"),
                         planted + QStringLiteral("/shot.jpg")));
+#endif
 
     const QString path = QtCameraLayer::pictureFilePath();
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("shot.jpg"));
@@ -788,6 +794,9 @@ void TstPlatform::platformPointsAtItsLayers()
 
 void TstPlatform::privateFolderRights()
 {
+    if (!vt::testing::rightsOfOthersKept())
+        QSKIP("This system keeps no rights to check (Wine gives every folder to everyone); on "
+              "Windows the folder's access list is checked");
     QTemporaryDir parent;
     QVERIFY(parent.isValid());
     QString path;

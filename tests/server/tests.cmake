@@ -1,5 +1,8 @@
 # The local service: its parts (password hashing, body parsers) and its HTTP behaviour through
-# the real program.
+# the real program. Only where the service is built (Qt HttpServer found).
+if(NOT TARGET vtserverlib)
+  return()
+endif()
 vt_add_qtest(server_parts tst_server_parts.cpp)
 target_link_libraries(server_parts PRIVATE vtserverlib)
 

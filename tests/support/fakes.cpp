@@ -1,10 +1,17 @@
 #include "support/fakes.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
+
+#ifdef Q_OS_WIN
+// Qt's switch for reading access lists into QFileInfo::permissions() (see QFileDevice).
+extern Q_CORE_EXPORT int qt_ntfs_permission_lookup;
+#endif
 
 namespace vt::testing {
 
@@ -104,11 +111,16 @@ void FakeCameraController::takePicture(PictureDone done)
             painter.fillRect(0, 0, image.width() / 2, image.height() / 2, Qt::black);
         }
         const QString path = layer_->picturePath();
-        QImageWriter writer(path, layer_->pictureFormat);
-        writer.setQuality(95);
-        if (!writer.write(image)) {
-            done(false, QStringLiteral("No se pudo escribir la foto: ") + writer.errorString());
-            return;
+        {
+            // Closed before the picture is handed over, as a real camera's file is: on Windows
+            // a file still open cannot be removed.
+            QImageWriter writer(path, layer_->pictureFormat);
+            writer.setQuality(95);
+            if (!writer.write(image)) {
+                done(false,
+                     QStringLiteral("No se pudo escribir la foto: ") + writer.errorString());
+                return;
+            }
         }
         done(true, path);
     });
@@ -302,6 +314,29 @@ FakePlatform::FakePlatform()
 vt::Platform FakePlatform::platform()
 {
     return vt::Platform{&camera, &geolocation, &permissions, &lifecycle, &urls, &shell};
+}
+
+QFileDevice::Permissions rightsOfOthers(const QString& path)
+{
+#ifdef Q_OS_WIN
+    ++qt_ntfs_permission_lookup;
+    const QFileDevice::Permissions rights = QFileInfo(path).permissions();
+    --qt_ntfs_permission_lookup;
+    return rights & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+#else
+    return QFileInfo(path).permissions() &
+           (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+#endif
+}
+
+bool rightsOfOthersKept()
+{
+#ifdef Q_OS_WIN
+    return rightsOfOthers(QDir::tempPath()) == QFileDevice::Permissions();
+#else
+    return true;
+#endif
 }
 
 } // namespace vt::testing

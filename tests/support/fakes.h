@@ -20,6 +20,7 @@
 #include "platform/urlopener.h"
 
 #include <QColor>
+#include <QFileDevice>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -226,5 +227,15 @@ struct FakePlatform {
     FakeUrlOpener urls;
     FakeShell shell;
 };
+
+// The rights a file or folder gives to anyone but its owner, as the system keeps them: on Unix
+// the group and other permission bits; on Windows its access list, read through Qt's NTFS
+// permission lookup (the rights of Everyone, shown as "other"). Windows has no permission bits:
+// there a private folder is private by the access list it inherits from the user's own
+// temporary folder.
+QFileDevice::Permissions rightsOfOthers(const QString& path);
+// False where the system keeps no rights to read: Wine gives every folder of its Unix file
+// system to everyone, the user's temporary folder included.
+bool rightsOfOthersKept();
 
 } // namespace vt::testing

@@ -37,6 +37,9 @@ void LocalService::stop()
         }
     }
     m_process.reset();
+    // The broker stops its service when the connection closes.
+    m_broker.reset();
+    m_brokerDataDir.clear();
 }
 
 bool LocalService::start(const QStringList& extraArgs)
@@ -44,6 +47,9 @@ bool LocalService::start(const QStringList& extraArgs)
     stop();
     m_demo.clear();
     m_baseUrl = QUrl();
+#ifndef VT_SERVICE_EXECUTABLE
+    return startThroughBroker(extraArgs);
+#else
     m_dir = std::make_unique<QTemporaryDir>();
     if (!m_dir->isValid()) {
         qWarning() << "LocalService: cannot create a temporary folder:" << m_dir->errorString();
@@ -66,11 +72,47 @@ bool LocalService::start(const QStringList& extraArgs)
                    << m_process->errorString();
         return false;
     }
+    return readStartLines(*m_process, [this] {
+        if (m_process->state() != QProcess::NotRunning)
+            return false;
+        qWarning() << "LocalService: the service ended before listening, exit code"
+                   << m_process->exitCode();
+        return true;
+    });
+#endif
+}
 
+bool LocalService::startThroughBroker(const QStringList& extraArgs)
+{
+    const QString broker = qEnvironmentVariable("VT_SERVICE_BROKER");
+    const qsizetype colon = broker.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        qWarning() << "LocalService: this build has no local service, and VT_SERVICE_BROKER "
+                      "(host:port of the Linux build's broker) is not set";
+        return false;
+    }
+    m_broker = std::make_unique<QTcpSocket>();
+    m_broker->connectToHost(broker.left(colon), quint16(broker.mid(colon + 1).toUInt()));
+    if (!m_broker->waitForConnected(kStartTimeoutMs)) {
+        qWarning() << "LocalService: cannot reach the broker at" << broker
+                   << m_broker->errorString();
+        return false;
+    }
+    m_broker->write(extraArgs.join(QLatin1Char('\t')).toUtf8() + '\n');
+    return readStartLines(*m_broker, [this] {
+        if (m_broker->state() == QAbstractSocket::ConnectedState)
+            return false;
+        qWarning() << "LocalService: the broker closed the connection";
+        return true;
+    });
+}
+
+bool LocalService::readStartLines(QIODevice& from, const std::function<bool()>& ended)
+{
     const QDeadlineTimer deadline(kStartTimeoutMs);
     while (!deadline.hasExpired()) {
-        while (m_process->canReadLine()) {
-            const QString line = QString::fromUtf8(m_process->readLine()).trimmed();
+        while (from.canReadLine()) {
+            const QString line = QString::fromUtf8(from.readLine()).trimmed();
             if (line.startsWith(QLatin1String("DEMO "))) {
                 const QString rest = line.mid(5);
                 const qsizetype space = rest.indexOf(QLatin1Char(' '));
@@ -81,14 +123,18 @@ bool LocalService::start(const QStringList& extraArgs)
             } else if (line.startsWith(QLatin1String("LISTENING "))) {
                 m_baseUrl = QUrl(line.mid(10));
                 return m_baseUrl.isValid();
+            } else if (line.startsWith(QLatin1String("DATA "))) {
+                // The broker's folder on the Linux side; Wine shows the Linux root as Z:.
+                m_brokerDataDir = QStringLiteral("Z:") + line.mid(5);
+            } else if (line.startsWith(QLatin1String("ENDED "))) {
+                qWarning() << "LocalService: the service ended before listening, exit code"
+                           << line.mid(6);
+                return false;
             }
         }
-        if (m_process->state() == QProcess::NotRunning) {
-            qWarning() << "LocalService: the service ended before listening, exit code"
-                       << m_process->exitCode();
+        if (ended())
             return false;
-        }
-        m_process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        from.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
     }
     qWarning() << "LocalService: no LISTENING line in time";
     return false;
@@ -106,19 +152,21 @@ QString LocalService::demo(const QString& key) const
 
 QString LocalService::dataDir() const
 {
+    if (!m_brokerDataDir.isEmpty())
+        return m_brokerDataDir;
     return m_dir ? m_dir->path() : QString();
 }
 
 QList<QVariantMap> LocalService::query(const QString& sql, const QVariantList& binds) const
 {
     QList<QVariantMap> rows;
-    if (!m_dir)
+    if (dataDir().isEmpty())
         return rows;
     const QString connection =
         QStringLiteral("vt-localservice-%1").arg(QUuid::createUuid().toString());
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(QDir(m_dir->path()).filePath(QStringLiteral("velmora.sqlite")));
+        db.setDatabaseName(QDir(dataDir()).filePath(QStringLiteral("velmora.sqlite")));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open()) {
             qWarning() << "LocalService::query: cannot open the database:" << db.lastError();

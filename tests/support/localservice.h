@@ -5,10 +5,12 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace vt::testing {
@@ -57,6 +59,11 @@ namespace vt::testing {
 //     direccion, orden.
 //   notices: id, company_id, es ("" both kinds, "1", "2"), titulo, coltit, fondotit, mensaje.
 //   profiles: company_id and the eleven texts of datos_perfil.php.
+//
+// A build without a service of its own (no Qt HttpServer: the Windows programs built on Linux and
+// run under Wine) asks the broker at VT_SERVICE_BROKER ("host:port", set by the build's wine-run)
+// for one: the Linux build's service, started the same way on the Linux side
+// (support/localservice.py). dataDir() is then that service's folder as Windows sees it.
 class LocalService {
 public:
     LocalService();
@@ -75,8 +82,14 @@ public:
 private:
     void stop();
 
+    bool startThroughBroker(const QStringList& extraArgs);
+    // Reads the DEMO lines up to the LISTENING line; false when the service ended first.
+    bool readStartLines(QIODevice& from, const std::function<bool()>& ended);
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QTcpSocket> m_broker;
+    QString m_brokerDataDir;
     QUrl m_baseUrl;
     QMap<QString, QString> m_demo;
 };
