@@ -31,6 +31,10 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QProcess>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -64,6 +68,12 @@ bool mediaStackLoaded()
 {
     const QByteArray text = loadedFiles();
     return text.contains("/multimedia/lib") || text.contains("libgstreamer-1.0");
+}
+#elif defined(Q_OS_WIN)
+// True when Qt Multimedia's back-end plugin (Windows Media Foundation) is loaded in this process.
+bool mediaStackLoaded()
+{
+    return GetModuleHandleW(L"windowsmediaplugin.dll") != nullptr;
 }
 #endif
 
