@@ -23,7 +23,12 @@ set(CPACK_NSIS_MUI_UNIICON "${VT_ICON_ICO}")
 set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\velmora-terminal.exe")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY "bin")
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN "velmora-terminal.exe")
+# An upgrade, silent too, first runs the installed version's uninstaller silently (the per-user
+# store is not the installer's and stays), found under the installer's registry key: a key
+# without the version, so that every version finds the one before and the list of installed
+# programs keeps one entry. (The installer runs as an administrator: its keys are under HKLM.)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Velmora Team")
 set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
 
 set(CPACK_COMPONENTS_ALL terminal startup)
