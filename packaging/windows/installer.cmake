@@ -51,7 +51,25 @@ set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
     CreateShortCut "$SMSTARTUP\Velmora Team.lnk" "$INSTDIR\bin\velmora-terminal.exe"
   vt_startup_done:
 ]=])
-set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
+# A terminal still running holds its program and libraries, which Windows neither replaces nor
+# deletes: an upgrade would report success and leave the old program in place. So the installer
+# (before it writes any file) and the uninstaller (before it deletes any) first ask the running
+# terminal to close, as its window's close button does (taskkill without /F), and wait for it,
+# 10 seconds at most.
+set(vt_close_terminal [=[
+  StrCpy $R9 0
+  vt_close_terminal:
+    nsExec::Exec '"$SYSDIR\taskkill.exe" /IM velmora-terminal.exe'
+    Pop $R8
+    StrCmp $R8 "0" 0 vt_terminal_closed
+    IntOp $R9 $R9 + 1
+    IntCmp $R9 20 vt_terminal_closed
+    Sleep 500
+    Goto vt_close_terminal
+  vt_terminal_closed:
+]=])
+set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "${vt_close_terminal}")
+string(CONCAT CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "${vt_close_terminal}" [=[
   SetShellVarContext all
   Delete "$SMSTARTUP\Velmora Team.lnk"
 ]=])
