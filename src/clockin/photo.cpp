@@ -1,7 +1,7 @@
 #include "clockin/photo.h"
 
 #include "platform/camera.h"
-#include "platform/tempfolder.h"
+#include "platform/privatefolder.h"
 
 #include <QBuffer>
 #include <QDebug>

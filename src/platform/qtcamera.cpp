@@ -1,6 +1,6 @@
 #include "platform/qtcamera.h"
 
-#include "platform/tempfolder.h"
+#include "platform/privatefolder.h"
 
 #include <QCamera>
 #include <QCameraFormat>

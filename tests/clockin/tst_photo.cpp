@@ -45,7 +45,7 @@ bool similar(QColor a, QColor b)
 
 } // namespace
 
-class TstPhoto : public QObject {
+class TestPhoto : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -72,13 +72,13 @@ private:
     QTemporaryDir inputs_;
 };
 
-void TstPhoto::init()
+void TestPhoto::init()
 {
     QVERIFY(inputs_.isValid());
     QFile::remove(photoFilePath());
 }
 
-void TstPhoto::storedSize_data()
+void TestPhoto::storedSize_data()
 {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QByteArray>("format");
@@ -95,7 +95,7 @@ void TstPhoto::storedSize_data()
     QTest::newRow("portrait") << QSize(480, 640) << QByteArray("JPEG") << QSize(400, 533);
 }
 
-void TstPhoto::storedSize()
+void TestPhoto::storedSize()
 {
     QFETCH(QSize, picture);
     QFETCH(QByteArray, format);
@@ -117,7 +117,7 @@ void TstPhoto::storedSize()
     QCOMPARE(reader.size(), stored);
 }
 
-void TstPhoto::resizeGivesExactSize_data()
+void TestPhoto::resizeGivesExactSize_data()
 {
     QTest::addColumn<QSize>("source");
     QTest::addColumn<int>("height");
@@ -127,7 +127,7 @@ void TstPhoto::resizeGivesExactSize_data()
     QTest::newRow("aspect ignored") << QSize(640, 480) << 999;
 }
 
-void TstPhoto::resizeGivesExactSize()
+void TestPhoto::resizeGivesExactSize()
 {
     QFETCH(QSize, source);
     QFETCH(int, height);
@@ -135,7 +135,7 @@ void TstPhoto::resizeGivesExactSize()
     QCOMPARE(result.size(), QSize(400, height));
 }
 
-void TstPhoto::nearestPixelSampling()
+void TestPhoto::nearestPixelSampling()
 {
     const QList<QImage> sources{
         twoColourImage(1280, 720), twoColourImage(1000, 333),
@@ -155,7 +155,7 @@ void TstPhoto::nearestPixelSampling()
     }
 }
 
-void TstPhoto::undecodableInput_data()
+void TestPhoto::undecodableInput_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error");
@@ -173,7 +173,7 @@ void TstPhoto::undecodableInput_data()
                                   << QStringLiteral("No se pudo abrir la foto: ");
 }
 
-void TstPhoto::undecodableInput()
+void TestPhoto::undecodableInput()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
@@ -190,14 +190,14 @@ void TstPhoto::undecodableInput()
     QVERIFY2(loaded.error.startsWith(error), qPrintable(loaded.error));
 }
 
-void TstPhoto::encoderGivesNothing_data()
+void TestPhoto::encoderGivesNothing_data()
 {
     QTest::addColumn<QImage>("image");
     QTest::newRow("empty bitmap") << QImage();
     QTest::newRow("height truncated to 0") << twoColourImage(1000, 2);
 }
 
-void TstPhoto::encoderGivesNothing()
+void TestPhoto::encoderGivesNothing()
 {
     QFETCH(QImage, image);
     const PhotoResult saved = saveUiImageAsFile(image);
@@ -206,7 +206,7 @@ void TstPhoto::encoderGivesNothing()
     QVERIFY(!QFile::exists(photoFilePath()));
 }
 
-void TstPhoto::unwritableTemporaryFolder_data()
+void TestPhoto::unwritableTemporaryFolder_data()
 {
     QTest::addColumn<QString>("path");        // "" : no temporary folder
     QTest::addColumn<bool>("folderInTheWay"); // a folder named captura.png already there
@@ -226,7 +226,7 @@ void TstPhoto::unwritableTemporaryFolder_data()
 #endif
 }
 
-void TstPhoto::unwritableTemporaryFolder()
+void TestPhoto::unwritableTemporaryFolder()
 {
     QFETCH(QString, path);
     QFETCH(bool, folderInTheWay);
@@ -242,7 +242,7 @@ void TstPhoto::unwritableTemporaryFolder()
              qPrintable(saved.error));
 }
 
-void TstPhoto::secondPhotoReplacesTheFirst()
+void TestPhoto::secondPhotoReplacesTheFirst()
 {
     QImage red(640, 480, QImage::Format_RGB32);
     red.fill(Qt::red);
@@ -263,7 +263,7 @@ void TstPhoto::secondPhotoReplacesTheFirst()
 
 // The photo lives in a folder of the terminal's own, which only its user can open, inside the
 // system's temporary folder.
-void TstPhoto::photoKeptPrivate()
+void TestPhoto::photoKeptPrivate()
 {
     const PhotoResult saved = saveUiImageAsFile(twoColourImage(640, 480));
     QVERIFY2(saved.ok, qPrintable(saved.error));
@@ -283,7 +283,7 @@ void TstPhoto::photoKeptPrivate()
     QCOMPARE(vt::testing::rightsOfOthers(file.absoluteFilePath()), QFile::Permissions());
 }
 
-void TstPhoto::fromTheCamera_data()
+void TestPhoto::fromTheCamera_data()
 {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QByteArray>("format");
@@ -303,7 +303,7 @@ void TstPhoto::fromTheCamera_data()
                                      << QSize() << QStringLiteral("La cámara no está activa.");
 }
 
-void TstPhoto::fromTheCamera()
+void TestPhoto::fromTheCamera()
 {
     QFETCH(QSize, picture);
     QFETCH(QByteArray, format);
@@ -348,7 +348,7 @@ void TstPhoto::fromTheCamera()
     QVERIFY(!QFile::exists(layer.picturePath())); // the camera's picture, once read, is gone
 }
 
-void TstPhoto::noAnswerOnceTheCameraIsGone()
+void TestPhoto::noAnswerOnceTheCameraIsGone()
 {
     FakeCameraLayer layer;
     auto camera = layer.createController(layer.addCamera(QStringLiteral("Cámara 1")));
@@ -363,5 +363,5 @@ void TstPhoto::noAnswerOnceTheCameraIsGone()
     QVERIFY(!called);
 }
 
-QTEST_MAIN(TstPhoto)
+QTEST_MAIN(TestPhoto)
 #include "tst_photo.moc"

@@ -10,7 +10,7 @@
 using namespace vt;
 using namespace vt::testing;
 
-class TstFakes : public QObject {
+class TestFakes : public QObject {
     Q_OBJECT
 private slots:
     void cameraLayer();
@@ -19,7 +19,7 @@ private slots:
     void locationAndPermissions();
 };
 
-void TstFakes::cameraLayer()
+void TestFakes::cameraLayer()
 {
     FakePlatform fake;
     FakeCameraLayer& layer = fake.camera;
@@ -81,7 +81,7 @@ void TstFakes::cameraLayer()
     QCOMPARE(layer.releases, 1);
 }
 
-void TstFakes::cameraPictures_data()
+void TestFakes::cameraPictures_data()
 {
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QSize>("size");
@@ -89,7 +89,7 @@ void TstFakes::cameraPictures_data()
     QTest::newRow("png") << QByteArray("PNG") << QSize(320, 240);
 }
 
-void TstFakes::cameraPictures()
+void TestFakes::cameraPictures()
 {
     QFETCH(QByteArray, format);
     QFETCH(QSize, size);
@@ -133,7 +133,7 @@ void TstFakes::cameraPictures()
     QTRY_COMPARE(failure, std::optional<QString>(QStringLiteral("obturador trabado")));
 }
 
-void TstFakes::locationAndPermissions()
+void TestFakes::locationAndPermissions()
 {
     FakePlatform fake;
     fake.geolocation.manualPositions = true;
@@ -180,5 +180,5 @@ void TstFakes::locationAndPermissions()
     QCOMPARE(fake.lifecycle.exitRequests, 1);
 }
 
-QTEST_MAIN(TstFakes)
+QTEST_MAIN(TestFakes)
 #include "tst_fakes.moc"

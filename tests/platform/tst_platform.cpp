@@ -11,7 +11,7 @@
 #include "platform/sourcegeolocation.h"
 #include "platform/qtshell.h"
 #include "platform/qturlopener.h"
-#include "platform/tempfolder.h"
+#include "platform/privatefolder.h"
 #include "settings/store.h"
 #include "support/fakes.h"
 #include "support/harness.h"
@@ -38,7 +38,7 @@ Q_DECLARE_METATYPE(vt::LocationPermission)
 Q_DECLARE_METATYPE(vt::Os)
 Q_DECLARE_METATYPE(vt::Lifecycle::State)
 
-class TstPlatform : public QObject {
+class TestPlatform : public QObject {
     Q_OBJECT
 private slots:
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
@@ -105,7 +105,7 @@ bool isPrivateFolderIn(const QString& folder, const QString& parent)
 
 // --- back-end registration ---------------------------------------------------------------------
 
-void TstPlatform::registrationGoesOnAfterFailures_data()
+void TestPlatform::registrationGoesOnAfterFailures_data()
 {
     QTest::addColumn<QStringList>("failing"); // back-ends that fail ("!" prefix: by exception)
     QTest::newRow("none") << QStringList{};
@@ -116,7 +116,7 @@ void TstPlatform::registrationGoesOnAfterFailures_data()
         QStringLiteral("!key-value store"), QStringLiteral("URL opener")};
 }
 
-void TstPlatform::registrationGoesOnAfterFailures()
+void TestPlatform::registrationGoesOnAfterFailures()
 {
     QFETCH(QStringList, failing);
     const QStringList names{QStringLiteral("camera"), QStringLiteral("file-system paths"),
@@ -151,7 +151,7 @@ void TstPlatform::registrationGoesOnAfterFailures()
     QCOMPARE(ran, names); // every one ran, in order, whatever failed before
 }
 
-void TstPlatform::defaultBackendsRegisterOnThisMachine()
+void TestPlatform::defaultBackendsRegisterOnThisMachine()
 {
     QStringList names;
     for (const Backend& backend : defaultBackends(runningOs()))
@@ -162,7 +162,7 @@ void TstPlatform::defaultBackendsRegisterOnThisMachine()
     checkBackends(defaultBackends(runningOs()));
 }
 
-void TstPlatform::runningOsIsThisSystem()
+void TestPlatform::runningOsIsThisSystem()
 {
 #ifdef Q_OS_WIN
     QCOMPARE(runningOs(), Os::Windows);
@@ -171,7 +171,7 @@ void TstPlatform::runningOsIsThisSystem()
 #endif
 }
 
-void TstPlatform::settingsStoreLocation_data()
+void TestPlatform::settingsStoreLocation_data()
 {
     QTest::addColumn<Os>("os");
     QTest::addColumn<QString>("location");
@@ -185,7 +185,7 @@ void TstPlatform::settingsStoreLocation_data()
                                   QStringLiteral("/Velmora/Velmora Team.conf");
 }
 
-void TstPlatform::settingsStoreLocation()
+void TestPlatform::settingsStoreLocation()
 {
     QFETCH(Os, os);
     QFETCH(QString, location);
@@ -203,7 +203,7 @@ void TstPlatform::settingsStoreLocation()
     }
 }
 
-void TstPlatform::keyValueStoreOfAnotherSystemIsReported()
+void TestPlatform::keyValueStoreOfAnotherSystemIsReported()
 {
     const Os other = runningOs() == Os::Windows ? Os::Other : Os::Windows;
     QList<Backend> storeOnly;
@@ -253,7 +253,7 @@ void askAll(Geolocation& geolocation, Answers& answers)
 // --- geolocation -------------------------------------------------------------------------------
 
 // A simulated position is answered by the layer itself, without asking the system.
-void TstPlatform::answersOfTheLayer_data()
+void TestPlatform::answersOfTheLayer_data()
 {
     QTest::addColumn<QString>("simulated");
     QTest::addColumn<LocationPermission>("permission");
@@ -265,7 +265,7 @@ void TstPlatform::answersOfTheLayer_data()
                                    << LocationPermission::WhileInUse << -34.6037 << -58.3816;
 }
 
-void TstPlatform::answersOfTheLayer()
+void TestPlatform::answersOfTheLayer()
 {
     QFETCH(QString, simulated);
     QFETCH(LocationPermission, permission);
@@ -283,7 +283,7 @@ void TstPlatform::answersOfTheLayer()
     QCOMPARE(answers.position.longitude, longitude);
 }
 
-void TstPlatform::simulatedPositionThatIsNotOne()
+void TestPlatform::simulatedPositionThatIsNotOne()
 {
     QTest::ignoreMessage(QtWarningMsg, "Simulated position is not 'lat,lon': \"Ciudad\"");
     QtGeolocation broken(QStringLiteral("Ciudad"));
@@ -296,7 +296,7 @@ void TstPlatform::simulatedPositionThatIsNotOne()
                  std::optional<QString>(QStringLiteral("Posición simulada no válida: Ciudad")));
 }
 
-void TstPlatform::parsePosition_data()
+void TestPlatform::parsePosition_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -314,7 +314,7 @@ void TstPlatform::parsePosition_data()
     QTest::newRow("empty") << QString() << false << 0.0 << 0.0;
 }
 
-void TstPlatform::parsePosition()
+void TestPlatform::parsePosition()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
@@ -362,7 +362,7 @@ public:
 
 } // namespace
 
-void TstPlatform::positionFromTheSource()
+void TestPlatform::positionFromTheSource()
 {
     auto* source = new ScriptedSource;
     QPointer<ScriptedSource> alive(source);
@@ -435,7 +435,7 @@ void TstPlatform::positionFromTheSource()
     QVERIFY(!late);
 }
 
-void TstPlatform::noPositionSource()
+void TestPlatform::noPositionSource()
 {
     SourceGeolocation geolocation(nullptr);
     std::optional<bool> enabled;
@@ -458,7 +458,7 @@ void TstPlatform::noPositionSource()
     QVERIFY(!called);
 }
 
-void TstPlatform::permissionNames_data()
+void TestPlatform::permissionNames_data()
 {
     QTest::addColumn<LocationPermission>("permission");
     QTest::addColumn<QString>("text");
@@ -474,7 +474,7 @@ void TstPlatform::permissionNames_data()
                                   << QStringLiteral("LocationPermission.unableToDetermine");
 }
 
-void TstPlatform::permissionNames()
+void TestPlatform::permissionNames()
 {
     QFETCH(LocationPermission, permission);
     QFETCH(QString, text);
@@ -483,7 +483,7 @@ void TstPlatform::permissionNames()
 
 // --- shell -------------------------------------------------------------------------------------
 
-void TstPlatform::shellWithoutSettingsPage()
+void TestPlatform::shellWithoutSettingsPage()
 {
 #ifdef Q_OS_WIN
     QSKIP("Windows opens the real settings page");
@@ -496,7 +496,7 @@ void TstPlatform::shellWithoutSettingsPage()
     QTRY_COMPARE(result, std::optional<bool>(true));
 }
 
-void TstPlatform::locationSettingsPage_data()
+void TestPlatform::locationSettingsPage_data()
 {
     QTest::addColumn<Os>("os");
     QTest::addColumn<QString>("startError"); // what the watched command answers ("" ok)
@@ -509,7 +509,7 @@ void TstPlatform::locationSettingsPage_data()
     QTest::newRow("other") << Os::Other << QString() << QStringList{} << true;
 }
 
-void TstPlatform::locationSettingsPage()
+void TestPlatform::locationSettingsPage()
 {
     QFETCH(Os, os);
     QFETCH(QString, startError);
@@ -545,7 +545,7 @@ void TstPlatform::locationSettingsPage()
     }
 }
 
-void TstPlatform::runCommand_data()
+void TestPlatform::runCommand_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
@@ -570,7 +570,7 @@ void TstPlatform::runCommand_data()
         << QStringLiteral("/nonexistent/velmora-no-program") << QStringList{} << false;
 }
 
-void TstPlatform::runCommand()
+void TestPlatform::runCommand()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
@@ -593,7 +593,7 @@ void TstPlatform::runCommand()
     QTRY_VERIFY(context.findChildren<QProcess*>().isEmpty()); // the process object went
 }
 
-void TstPlatform::runCommandOutlivedByContext()
+void TestPlatform::runCommandOutlivedByContext()
 {
 #ifdef Q_OS_WIN
     const QString shell = QStringLiteral("cmd");
@@ -618,7 +618,7 @@ void TstPlatform::runCommandOutlivedByContext()
 
 // --- URLs and lifecycle ------------------------------------------------------------------------
 
-void TstPlatform::urlOpenerRefusesAllButWebAddresses_data()
+void TestPlatform::urlOpenerRefusesAllButWebAddresses_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("opens");
@@ -635,7 +635,7 @@ void TstPlatform::urlOpenerRefusesAllButWebAddresses_data()
     QTest::newRow("settings page") << QStringLiteral("ms-settings:privacy-location") << false;
 }
 
-void TstPlatform::urlOpenerRefusesAllButWebAddresses()
+void TestPlatform::urlOpenerRefusesAllButWebAddresses()
 {
     QFETCH(QString, address);
     QFETCH(bool, opens);
@@ -646,7 +646,7 @@ void TstPlatform::urlOpenerRefusesAllButWebAddresses()
         QVERIFY(!opener.open(url)); // refused before anything is launched
 }
 
-void TstPlatform::lifecycleStates_data()
+void TestPlatform::lifecycleStates_data()
 {
     QTest::addColumn<Qt::ApplicationState>("qt");
     QTest::addColumn<Lifecycle::State>("state");
@@ -656,14 +656,14 @@ void TstPlatform::lifecycleStates_data()
     QTest::newRow("hidden") << Qt::ApplicationHidden << Lifecycle::State::Hidden;
 }
 
-void TstPlatform::lifecycleStates()
+void TestPlatform::lifecycleStates()
 {
     QFETCH(Qt::ApplicationState, qt);
     QFETCH(Lifecycle::State, state);
     QCOMPARE(QtLifecycle::stateFor(qt), state);
 }
 
-void TstPlatform::firstActivationIsNotAReturn()
+void TestPlatform::firstActivationIsNotAReturn()
 {
     QtLifecycle lifecycle;
     QList<Lifecycle::State> seen;
@@ -679,7 +679,7 @@ void TstPlatform::firstActivationIsNotAReturn()
 
 // --- camera ------------------------------------------------------------------------------------
 
-void TstPlatform::cameraLayerWithoutCameras()
+void TestPlatform::cameraLayerWithoutCameras()
 {
     QtCameraLayer layer(std::chrono::milliseconds(200));
     bool ok = false;
@@ -747,7 +747,7 @@ void TstPlatform::cameraLayerWithoutCameras()
 
 // The camera's picture goes to the terminal's own folder: a folder of the old fixed name, made
 // beforehand by another user of the computer for everyone to write in, is not used.
-void TstPlatform::pictureFolderIsPrivate()
+void TestPlatform::pictureFolderIsPrivate()
 {
     const QString planted = QDir::tempPath() + QStringLiteral("/vt-camera");
     QVERIFY(QDir().mkpath(planted));
@@ -768,7 +768,7 @@ void TstPlatform::pictureFolderIsPrivate()
     QCOMPARE(QtCameraLayer::pictureFilePath(), path); // the same for the whole run
 }
 
-void TstPlatform::platformPointsAtItsLayers()
+void TestPlatform::platformPointsAtItsLayers()
 {
     QtPlatform qt;
     const Platform platform = qt.platform();
@@ -792,7 +792,7 @@ void TstPlatform::platformPointsAtItsLayers()
 
 // --- private temporary folder ---------------------------------------------------------------
 
-void TstPlatform::privateFolderRights()
+void TestPlatform::privateFolderRights()
 {
     if (!vt::testing::rightsOfOthersKept())
         QSKIP("This system keeps no rights to check (Wine gives every folder to everyone); on "
@@ -819,7 +819,7 @@ void TstPlatform::privateFolderRights()
     QVERIFY(QDir(parent.path()).isEmpty());
 }
 
-void TstPlatform::privateFolderWithoutParent()
+void TestPlatform::privateFolderWithoutParent()
 {
     QTemporaryDir parent;
     QVERIFY(parent.isValid());
@@ -833,7 +833,7 @@ void TstPlatform::privateFolderWithoutParent()
     QVERIFY(isPrivateFolderIn(folder.path(), missing));
 }
 
-void TstPlatform::privateFolderMadeAgainWhenGone()
+void TestPlatform::privateFolderMadeAgainWhenGone()
 {
     QTemporaryDir parent;
     QVERIFY(parent.isValid());
@@ -845,5 +845,5 @@ void TstPlatform::privateFolderMadeAgainWhenGone()
     QVERIFY(second != first);
 }
 
-QTEST_MAIN(TstPlatform)
+QTEST_MAIN(TestPlatform)
 #include "tst_platform.moc"

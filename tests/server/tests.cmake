@@ -3,7 +3,7 @@
 if(NOT TARGET vtserverlib)
   return()
 endif()
-vt_add_qtest(server_parts tst_server_parts.cpp)
-target_link_libraries(server_parts PRIVATE vtserverlib)
+vt_add_qtest(tst_server_parts tst_server_parts.cpp)
+target_link_libraries(tst_server_parts PRIVATE vtserverlib)
 
-vt_add_qtest(server_http tst_server_http.cpp exchange.cpp exchange.h)
+vt_add_qtest(tst_server_http tst_server_http.cpp exchange.cpp exchange.h)

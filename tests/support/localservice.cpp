@@ -29,54 +29,54 @@ LocalService::~LocalService()
 
 void LocalService::stop()
 {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(5000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(5000)) {
+            process_->kill();
+            process_->waitForFinished(5000);
         }
     }
-    m_process.reset();
+    process_.reset();
     // The broker stops its service when the connection closes.
-    m_broker.reset();
-    m_brokerDataDir.clear();
+    broker_.reset();
+    brokerDataDir_.clear();
 }
 
 bool LocalService::start(const QStringList& extraArgs)
 {
     stop();
-    m_demo.clear();
-    m_baseUrl = QUrl();
+    demo_.clear();
+    baseUrl_ = QUrl();
 #ifndef VT_SERVICE_EXECUTABLE
     return startThroughBroker(extraArgs);
 #else
-    m_dir = std::make_unique<QTemporaryDir>();
-    if (!m_dir->isValid()) {
-        qWarning() << "LocalService: cannot create a temporary folder:" << m_dir->errorString();
+    dir_ = std::make_unique<QTemporaryDir>();
+    if (!dir_->isValid()) {
+        qWarning() << "LocalService: cannot create a temporary folder:" << dir_->errorString();
         return false;
     }
 
-    m_process = std::make_unique<QProcess>();
+    process_ = std::make_unique<QProcess>();
     // The request log goes to the test's own console; stdout carries the start-up lines.
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
 #ifdef Q_OS_LINUX
     // A test that crashes or times out must not leave its service running.
-    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
 #endif
-    QStringList args = {QStringLiteral("--data"), m_dir->path(), QStringLiteral("--seed-demo"),
+    QStringList args = {QStringLiteral("--data"), dir_->path(), QStringLiteral("--seed-demo"),
                         QStringLiteral("--port"), QStringLiteral("0")};
     args += extraArgs;
-    m_process->start(QStringLiteral(VT_SERVICE_EXECUTABLE), args);
-    if (!m_process->waitForStarted(kStartTimeoutMs)) {
+    process_->start(QStringLiteral(VT_SERVICE_EXECUTABLE), args);
+    if (!process_->waitForStarted(kStartTimeoutMs)) {
         qWarning() << "LocalService: cannot start" << VT_SERVICE_EXECUTABLE
-                   << m_process->errorString();
+                   << process_->errorString();
         return false;
     }
-    return readStartLines(*m_process, [this] {
-        if (m_process->state() != QProcess::NotRunning)
+    return readStartLines(*process_, [this] {
+        if (process_->state() != QProcess::NotRunning)
             return false;
         qWarning() << "LocalService: the service ended before listening, exit code"
-                   << m_process->exitCode();
+                   << process_->exitCode();
         return true;
     });
 #endif
@@ -91,16 +91,16 @@ bool LocalService::startThroughBroker(const QStringList& extraArgs)
                       "(host:port of the Linux build's broker) is not set";
         return false;
     }
-    m_broker = std::make_unique<QTcpSocket>();
-    m_broker->connectToHost(broker.left(colon), quint16(broker.mid(colon + 1).toUInt()));
-    if (!m_broker->waitForConnected(kStartTimeoutMs)) {
+    broker_ = std::make_unique<QTcpSocket>();
+    broker_->connectToHost(broker.left(colon), quint16(broker.mid(colon + 1).toUInt()));
+    if (!broker_->waitForConnected(kStartTimeoutMs)) {
         qWarning() << "LocalService: cannot reach the broker at" << broker
-                   << m_broker->errorString();
+                   << broker_->errorString();
         return false;
     }
-    m_broker->write(extraArgs.join(QLatin1Char('\t')).toUtf8() + '\n');
-    return readStartLines(*m_broker, [this] {
-        if (m_broker->state() == QAbstractSocket::ConnectedState)
+    broker_->write(extraArgs.join(QLatin1Char('\t')).toUtf8() + '\n');
+    return readStartLines(*broker_, [this] {
+        if (broker_->state() == QAbstractSocket::ConnectedState)
             return false;
         qWarning() << "LocalService: the broker closed the connection";
         return true;
@@ -117,15 +117,15 @@ bool LocalService::readStartLines(QIODevice& from, const std::function<bool()>& 
                 const QString rest = line.mid(5);
                 const qsizetype space = rest.indexOf(QLatin1Char(' '));
                 if (space > 0)
-                    m_demo.insert(rest.left(space), rest.mid(space + 1));
+                    demo_.insert(rest.left(space), rest.mid(space + 1));
                 else
-                    m_demo.insert(rest, QString());
+                    demo_.insert(rest, QString());
             } else if (line.startsWith(QLatin1String("LISTENING "))) {
-                m_baseUrl = QUrl(line.mid(10));
-                return m_baseUrl.isValid();
+                baseUrl_ = QUrl(line.mid(10));
+                return baseUrl_.isValid();
             } else if (line.startsWith(QLatin1String("DATA "))) {
                 // The broker's folder on the Linux side; Wine shows the Linux root as Z:.
-                m_brokerDataDir = QStringLiteral("Z:") + line.mid(5);
+                brokerDataDir_ = QStringLiteral("Z:") + line.mid(5);
             } else if (line.startsWith(QLatin1String("ENDED "))) {
                 qWarning() << "LocalService: the service ended before listening, exit code"
                            << line.mid(6);
@@ -142,19 +142,19 @@ bool LocalService::readStartLines(QIODevice& from, const std::function<bool()>& 
 
 QUrl LocalService::baseUrl() const
 {
-    return m_baseUrl;
+    return baseUrl_;
 }
 
 QString LocalService::demo(const QString& key) const
 {
-    return m_demo.value(key);
+    return demo_.value(key);
 }
 
 QString LocalService::dataDir() const
 {
-    if (!m_brokerDataDir.isEmpty())
-        return m_brokerDataDir;
-    return m_dir ? m_dir->path() : QString();
+    if (!brokerDataDir_.isEmpty())
+        return brokerDataDir_;
+    return dir_ ? dir_->path() : QString();
 }
 
 QList<QVariantMap> LocalService::query(const QString& sql, const QVariantList& binds) const

@@ -86,12 +86,12 @@ private:
     // Reads the DEMO lines up to the LISTENING line; false when the service ended first.
     bool readStartLines(QIODevice& from, const std::function<bool()>& ended);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_process;
-    std::unique_ptr<QTcpSocket> m_broker;
-    QString m_brokerDataDir;
-    QUrl m_baseUrl;
-    QMap<QString, QString> m_demo;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QProcess> process_;
+    std::unique_ptr<QTcpSocket> broker_;
+    QString brokerDataDir_;
+    QUrl baseUrl_;
+    QMap<QString, QString> demo_;
 };
 
 } // namespace vt::testing

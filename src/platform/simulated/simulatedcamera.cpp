@@ -1,6 +1,6 @@
 #include "platform/simulated/simulatedcamera.h"
 
-#include "platform/tempfolder.h"
+#include "platform/privatefolder.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "platform/tempfolder.h"
+#include "platform/privatefolder.h"
 
 #include <QDebug>
 #include <QDir>
