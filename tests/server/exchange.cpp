@@ -1,5 +1,7 @@
 #include "exchange.h"
 
+#include "support/localservice.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QTcpSocket>
@@ -110,26 +112,17 @@ QString ServiceProcess::dataDir() const
 bool ServiceProcess::start(const QStringList& extraArgs)
 {
     process_.start(QStringLiteral(VT_SERVICE_EXECUTABLE),
-                    QStringList{"--data", dataDir_, "--seed-demo", "--port", "0"} + extraArgs);
+                   QStringList{"--data", dataDir_, "--seed-demo", "--port", "0"} + extraArgs);
     if (!process_.waitForStarted(kWaitMs))
         return false;
-    const QDeadlineTimer deadline(kWaitMs);
-    while (!deadline.hasExpired()) {
-        while (process_.canReadLine()) {
-            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-            startup_ << line;
-            const QStringList words = line.split(QLatin1Char(' '));
-            if (words.size() >= 3 && words[0] == QLatin1String("DEMO")) {
-                demo_.insert(words[1], line.section(QLatin1Char(' '), 2));
-            } else if (words.value(0) == QLatin1String("LISTENING")) {
-                baseUrl_ = QUrl(words.value(1));
-                return baseUrl_.isValid();
-            }
-        }
-        if (process_.state() == QProcess::NotRunning)
-            break;
-        process_.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-    }
+    vt::testing::ServiceStart start;
+    const bool listening = vt::testing::readServiceStart(
+        process_, kWaitMs, [this] { return process_.state() == QProcess::NotRunning; }, start);
+    startup_ = start.lines;
+    demo_ = start.demo;
+    baseUrl_ = start.baseUrl;
+    if (listening)
+        return true;
     qWarning() << "the service did not start:" << process_.readAllStandardError();
     return false;
 }

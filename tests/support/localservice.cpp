@@ -72,7 +72,7 @@ bool LocalService::start(const QStringList& extraArgs)
                    << process_->errorString();
         return false;
     }
-    return readStartLines(*process_, [this] {
+    return readStart(*process_, [this] {
         if (process_->state() != QProcess::NotRunning)
             return false;
         qWarning() << "LocalService: the service ended before listening, exit code"
@@ -99,7 +99,7 @@ bool LocalService::startThroughBroker(const QStringList& extraArgs)
         return false;
     }
     broker_->write(extraArgs.join(QLatin1Char('\t')).toUtf8() + '\n');
-    return readStartLines(*broker_, [this] {
+    return readStart(*broker_, [this] {
         if (broker_->state() == QAbstractSocket::ConnectedState)
             return false;
         qWarning() << "LocalService: the broker closed the connection";
@@ -107,28 +107,25 @@ bool LocalService::startThroughBroker(const QStringList& extraArgs)
     });
 }
 
-bool LocalService::readStartLines(QIODevice& from, const std::function<bool()>& ended)
+bool readServiceStart(QIODevice& from, int timeoutMs, const std::function<bool()>& ended,
+                      ServiceStart& start, const std::function<bool(const QString&)>& otherLine)
 {
-    const QDeadlineTimer deadline(kStartTimeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         while (from.canReadLine()) {
             const QString line = QString::fromUtf8(from.readLine()).trimmed();
+            start.lines << line;
             if (line.startsWith(QLatin1String("DEMO "))) {
                 const QString rest = line.mid(5);
                 const qsizetype space = rest.indexOf(QLatin1Char(' '));
                 if (space > 0)
-                    demo_.insert(rest.left(space), rest.mid(space + 1));
+                    start.demo.insert(rest.left(space), rest.mid(space + 1));
                 else
-                    demo_.insert(rest, QString());
+                    start.demo.insert(rest, QString());
             } else if (line.startsWith(QLatin1String("LISTENING "))) {
-                baseUrl_ = QUrl(line.mid(10));
-                return baseUrl_.isValid();
-            } else if (line.startsWith(QLatin1String("DATA "))) {
-                // The broker's folder on the Linux side; Wine shows the Linux root as Z:.
-                brokerDataDir_ = QStringLiteral("Z:") + line.mid(5);
-            } else if (line.startsWith(QLatin1String("ENDED "))) {
-                qWarning() << "LocalService: the service ended before listening, exit code"
-                           << line.mid(6);
+                start.baseUrl = QUrl(line.mid(10));
+                return start.baseUrl.isValid();
+            } else if (otherLine && !otherLine(line)) {
                 return false;
             }
         }
@@ -136,8 +133,28 @@ bool LocalService::readStartLines(QIODevice& from, const std::function<bool()>& 
             return false;
         from.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
     }
-    qWarning() << "LocalService: no LISTENING line in time";
+    qWarning() << "the service wrote no LISTENING line in time";
     return false;
+}
+
+bool LocalService::readStart(QIODevice& from, const std::function<bool()>& ended)
+{
+    ServiceStart start;
+    const bool listening =
+        readServiceStart(from, kStartTimeoutMs, ended, start, [this](const QString& line) {
+            if (line.startsWith(QLatin1String("DATA "))) {
+                // The broker's folder on the Linux side; Wine shows the Linux root as Z:.
+                brokerDataDir_ = QStringLiteral("Z:") + line.mid(5);
+            } else if (line.startsWith(QLatin1String("ENDED "))) {
+                qWarning() << "LocalService: the service ended before listening, exit code"
+                           << line.mid(6);
+                return false;
+            }
+            return true;
+        });
+    demo_ = start.demo;
+    baseUrl_ = start.baseUrl;
+    return listening;
 }
 
 QUrl LocalService::baseUrl() const

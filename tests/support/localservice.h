@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
+
 namespace vt::testing {
 
 // Runs the local service (velmora-service) for a test, on a free loopback port with the demo
@@ -64,6 +66,19 @@ namespace vt::testing {
 // run under Wine) asks the broker at VT_SERVICE_BROKER ("host:port", set by the build's wine-run)
 // for one: the Linux build's service, started the same way on the Linux side
 // (support/localservice.py). dataDir() is then that service's folder as Windows sees it.
+// What the service writes on standard output as it starts, read from `from` until its LISTENING
+// line (true) or until `ended()` says it is gone or `timeoutMs` has passed (false): each DEMO
+// value into `demo`, the address into `baseUrl`, every line into `lines` (when given). A line of
+// another kind goes to `otherLine`, which returns false to stop reading (false is returned).
+struct ServiceStart {
+    QMap<QString, QString> demo;
+    QUrl baseUrl;
+    QStringList lines;
+};
+bool readServiceStart(QIODevice& from, int timeoutMs, const std::function<bool()>& ended,
+                      ServiceStart& start,
+                      const std::function<bool(const QString& line)>& otherLine = {});
+
 class LocalService {
 public:
     LocalService();
@@ -84,7 +99,7 @@ private:
 
     bool startThroughBroker(const QStringList& extraArgs);
     // Reads the DEMO lines up to the LISTENING line; false when the service ended first.
-    bool readStartLines(QIODevice& from, const std::function<bool()>& ended);
+    bool readStart(QIODevice& from, const std::function<bool()>& ended);
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<QProcess> process_;
