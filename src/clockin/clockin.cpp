@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
