@@ -18,9 +18,10 @@
 // setting of the build.
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    // The debug lines also go to a small log file beside the store's data, for IT.
+    // The debug lines also go to a small log file beside the store's data, for IT. Made before
+    // the application and gone after it, so that no thread of Qt's still writes to it.
     vt::LogFile log(vt::LogFile::defaultFolder());
+    QApplication app(argc, argv);
     qDebug("Velmora Team terminal %s", vt::build::version);
     vt::installQtTranslations();
     vt::checkBackends(vt::defaultBackends());

@@ -71,8 +71,14 @@ ClockInScreen::ClockInScreen(AppContext& context, ClockInVariant variant, QWidge
     start();
 }
 
-// A camera still held is released by its session, which goes with the screen.
-ClockInScreen::~ClockInScreen() = default;
+// A camera still held is released by its session, which goes with the screen. The overlay
+// facility outlives the screen: a registration's overlay closing while the screen's children
+// go must not reach the screen half destroyed.
+ClockInScreen::~ClockInScreen()
+{
+    if (ctx_.overlay)
+        disconnect(ctx_.overlay, nullptr, this, nullptr);
+}
 
 void ClockInScreen::start()
 {

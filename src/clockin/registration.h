@@ -65,8 +65,7 @@ signals:
     // enviar_registro: the screen asks the worker this question (with the photo, where it has a
     // camera) and answers with upload() or cancel().
     void confirmationAsked(const QString& question);
-    // The photo is of no more use: refused, failed or cancelled (`cancelled`: delete the file
-    // and clear the image caches).
+    // The photo is of no more use: refused, failed or cancelled (`cancelled`: delete the file).
     void photoDropped(bool cancelled);
     // A message for the message dialog; `takeFocus`: the keyboard focus is taken away at once.
     void message(const QString& text, bool takeFocus);
@@ -78,7 +77,7 @@ signals:
     // calls finish().
     void uploadAnswered();
     // The worker tapped the upload's overlay away: the upload goes on, and its reply is handled
-    // as usual when it comes. (A message shown over the overlay dismisses it without this: the
+    // as usual when it comes. (A message shown meanwhile hides the overlay without this: the
     // registration still holds the terminal until its reply.)
     void overlayClosed();
     // waiting() changed.

@@ -108,9 +108,6 @@ QString shownMessage(const QString& text)
 ModalDialog* showMessage(Navigator* navigator, const QString& text,
                          std::function<void()> afterClose)
 {
-    // A message is never hidden under a loading overlay: the one still shown closes early.
-    if (OverlayHost* overlay = OverlayHost::of(navigator))
-        overlay->closeTop();
     auto* label = new QLabel(shownMessage(text));
     label->setObjectName(QStringLiteral("messageText"));
     label->setWordWrap(true);
@@ -134,6 +131,9 @@ ModalDialog* showMessage(Navigator* navigator, const QString& text,
                                                 afterClose();
                                         }}});
     *holder = dialog;
+    // A message is never hidden under a loading overlay: none is drawn while it stands.
+    if (OverlayHost* overlay = OverlayHost::of(navigator))
+        overlay->standAside(dialog);
     return dialog;
 }
 

@@ -47,8 +47,8 @@ inline constexpr qsizetype kMaxMessageLength = 10000;
 
 // The message dialog: title "Velmora Team", the text (scrollable when long; cut after
 // kMaxMessageLength characters) and one "Aceptar" that closes it and then runs `afterClose`.
-// A loading overlay still shown in the window is dismissed first (OverlayHost::closeTop); the
-// work under it still waits for its own answer.
+// No loading overlay is drawn while it stands (OverlayHost::standAside); the work under one still
+// waits for its own answer, and the overlay shows again once the message has gone.
 ModalDialog* showMessage(Navigator* navigator, const QString& text,
                          std::function<void()> afterClose = {});
 

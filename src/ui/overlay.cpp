@@ -98,9 +98,28 @@ bool OverlayHost::isShown(quint64 id) const
     return std::any_of(shown_.cbegin(), shown_.cend(), [id](const Shown& s) { return s.id == id; });
 }
 
+void OverlayHost::standAside(QWidget* message)
+{
+    messages_.append(message);
+    message->installEventFilter(this);
+    connect(message, &QObject::destroyed, this, [this](QObject* gone) {
+        messages_.removeIf([gone](const QPointer<QWidget>& m) { return !m || m.data() == gone; });
+        syncVisibility();
+    });
+    syncVisibility();
+}
+
+bool OverlayHost::isShown() const
+{
+    return !shown_.isEmpty() && std::none_of(messages_.cbegin(), messages_.cend(),
+                                             [](const QPointer<QWidget>& message) {
+                                                 return message && message->isVisible();
+                                             });
+}
+
 void OverlayHost::syncVisibility()
 {
-    const bool visible = !shown_.isEmpty();
+    const bool visible = isShown();
     if (visible == isVisible())
         return;
     if (visible) {
@@ -127,7 +146,12 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
-    if (!shown_.isEmpty() && watched != this) {
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+        messages_.contains(qobject_cast<QWidget*>(watched))) {
+        // A message shown or hidden: after the event, when its visibility is what it says.
+        QMetaObject::invokeMethod(this, &OverlayHost::syncVisibility, Qt::QueuedConnection);
+    }
+    if (isShown() && watched != this) {
         // While shown, no keyboard input reaches the widgets of the window below, even one that
         // took the focus meanwhile (a route opened under the overlay).
         switch (event->type()) {

@@ -24,7 +24,8 @@ public:
 
     // Closes this ticket's overlay if it is still shown; nothing otherwise.
     void dismiss();
-    // True while this ticket's overlay is shown (not dismissed, not closed by a tap).
+    // True while this ticket's overlay is up (not dismissed, not tapped away), drawn or standing
+    // aside for a message.
     bool isShown() const;
 
 private:
@@ -48,13 +49,19 @@ public:
     // is given).
     [[nodiscard]] OverlayTicket mostrar_loading(QObject* owner = nullptr,
                                                 std::function<void()> closedEarly = {});
-    // Dismisses the most recent overlay still shown; nothing when none is shown. A message dialog
-    // about to open calls it, so that no message is hidden. Its owner is not told: the work under
-    // it still waits for its own answer, and only the user's tap lets go of it early.
+    // Dismisses the most recent overlay still up; nothing when none is. Its owner is not told:
+    // the work under it still waits for its own answer, and only the user's tap lets go of it
+    // early.
     void closeTop();
+    // A message dialog stands above the routes: while it is shown no overlay is drawn (nor takes
+    // input), so that no message is hidden under one. Once it has gone (or while a route above
+    // it hides it) the overlays still up show again; their work still waits for its own answer,
+    // and their owners are not told.
+    void standAside(QWidget* message);
     // The overlay facility of the window that holds `widget`, if it has one.
     static OverlayHost* of(const QWidget* widget);
-    bool isShown() const { return !shown_.isEmpty(); }
+    // An overlay is up and drawn (none is drawn while a message is shown).
+    bool isShown() const;
     int shownCount() const { return int(shown_.size()); }
 
     static constexpr int circleDiameter = 60;
@@ -62,6 +69,7 @@ public:
     static constexpr int indicatorRadius = 15;
 
 signals:
+    // isShown() changed.
     void shownChanged(bool shown);
 
 protected:
@@ -86,6 +94,7 @@ private:
     // Shows or hides the facility as overlays come and go.
     void syncVisibility();
     QList<Shown> shown_;
+    QList<QPointer<QWidget>> messages_; // the messages standing above
     quint64 nextId_ = 1;
     int tick_ = 0;
     QTimer* spin_;

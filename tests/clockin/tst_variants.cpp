@@ -565,13 +565,20 @@ private slots:
         QVERIFY(pressHeld(rig.screen));
         QVERIFY(rig.busyCueShown()); // the screen shows that the upload still waits
         QVERIFY(rig.terminal->clickDialogButton(QStringLiteral("Aceptar")));
+        // The upload's overlay shows again, so that its worker can still tap it away (SinNada's
+        // "Aceptar" dismisses it a moment later: the busy cue then shows the wait).
+        if (route == routes::sinNada)
+            QTRY_VERIFY(!rig.overlay()->isShown() && rig.busyCueShown());
+        else
+            QTRY_VERIFY(rig.overlay()->isShown() && !rig.busyCueShown());
 
-        // B presses again: the buttons take no press, nothing starts.
+        // B presses again: the buttons take no press, nothing starts (every screen shows an
+        // overlay of its own at once for a new registration).
         QVERIFY(!salidaOf(rig.screen)->isEnabled());
+        const int overlays = rig.overlay()->shownCount();
         rig.press(QStringLiteral("Salida"), QStringLiteral("2222"));
-        QVERIFY(!rig.overlay()->isShown()); // every screen shows it at once for a new one
+        QCOMPARE(rig.overlay()->shownCount(), overlays);
         QVERIFY(pressHeld(rig.screen));
-        QVERIFY(rig.busyCueShown());
 
         // B's own reply ends it.
         QCOMPARE(server.answerHeld(kUpload, Behaviour::reply("1")), 1);

@@ -92,6 +92,7 @@ private slots:
     void keysDoNotReachTheScreen();
     void clickOnDimmedAreaClosesMostRecent();
     void closeTopTellsNoOwner();
+    void aMessageHidesTheOverlaysUntilItHasGone();
     void tapTellsNoOwnerThatHasGone();
     void ticketsDismissOnlyTheirOwn_data();
     void ticketsDismissOnlyTheirOwn();
@@ -274,6 +275,38 @@ void TestOverlay::closeTopTellsNoOwner()
     QCOMPARE(told, 0);
     overlay()->closeTop(); // none shown: nothing
     QCOMPARE(told, 0);
+}
+
+// A message stands above the overlays: none is drawn nor takes input while it stands, and those
+// still up show again once it has gone; their owners are not told.
+void TestOverlay::aMessageHidesTheOverlaysUntilItHasGone()
+{
+    QObject owner;
+    int told = 0;
+    OverlayTicket ticket = overlay()->mostrar_loading(&owner, [&told] { ++told; });
+    QSignalSpy shown(overlay(), &OverlayHost::shownChanged);
+    auto message = std::make_unique<QWidget>(window_.get());
+    message->show();
+    overlay()->standAside(message.get());
+    QVERIFY(!overlay()->isShown());
+    QVERIFY(!overlay()->isVisible());
+    QVERIFY(ticket.isShown()); // still up, only not drawn
+    OverlayTicket later = overlay()->mostrar_loading(); // one more while the message stands
+    QVERIFY(!overlay()->isVisible());
+    // Hidden (a route above it), the message leaves the overlays drawn; shown again, it does not.
+    message->hide();
+    QTRY_VERIFY(overlay()->isVisible());
+    message->show();
+    QTRY_VERIFY(!overlay()->isVisible());
+    message.reset();
+    QVERIFY(overlay()->isShown());
+    QVERIFY(overlay()->isVisible());
+    QCOMPARE(overlay()->shownCount(), 2);
+    QCOMPARE(shown.count(), 4);
+    QCOMPARE(told, 0);
+    later.dismiss();
+    ticket.dismiss();
+    QVERIFY(!overlay()->isVisible());
 }
 
 void TestOverlay::tapTellsNoOwnerThatHasGone()
