@@ -586,9 +586,16 @@ private slots:
         QVERIFY(rig.openReady());
         QTRY_COMPARE(server.answeredCount(), 1);
         QCOMPARE(server.requestsFor(logo).size(), 1);
+        int boards = 0;
         for (const char* kind : {"Entrada", "Salida", "Entrada"}) {
             QVERIFY(rig.pressAndConfirm(QString::fromLatin1(kind), QStringLiteral("1234")));
             QTRY_VERIFY(rig.topBoard());
+            ++boards;
+            // Each board's logo is answered before the next board opens: a board opening while
+            // the logo is still being fetched would share that fetch.
+            if (status != 200)
+                QTRY_COMPARE(server.requestsFor(logo).size(), 1 + boards);
+            QTRY_COMPARE(server.answeredCount(), int(server.requests().size()));
             QTest::mouseClick(closeOf(rig.topBoard()), Qt::LeftButton);
             QVERIFY(
                 rig.waitForMessage(QStringLiteral("Tu %1 se registró correctamente").arg(kind)));
