@@ -365,17 +365,21 @@ constexpr int kWidth = vt::style::windowWidth;
 constexpr int kHeight = vt::style::windowHeight;
 
 // The folders of one launch, made afresh: its per-user store (XDG_CONFIG_HOME, holding the
-// program's store when it has one), its temporary folder and its runtime folder.
+// program's store when it has one), its data folder (XDG_DATA_HOME, where the terminal keeps its
+// log), its temporary folder and its runtime folder.
 struct LaunchFolders {
-    fs::path config, tmp, runtime;
+    fs::path config, data, tmp, runtime;
 };
 
 LaunchFolders freshFolders(const Program& program, const fs::path& scratch)
 {
-    const LaunchFolders folders{scratch / "config", scratch / "tmp", scratch / "runtime"};
+    const LaunchFolders folders{scratch / "config", scratch / "data", scratch / "tmp",
+                                scratch / "runtime"};
     fs::remove_all(folders.config);
+    fs::remove_all(folders.data);
     fs::remove_all(folders.tmp);
     fs::create_directories(folders.config);
+    fs::create_directories(folders.data);
     fs::create_directories(folders.tmp);
     if (!program.store.empty()) {
         fs::create_directories(folders.config / "Velmora");
@@ -396,6 +400,7 @@ QProcessEnvironment launchEnvironment(const Program& program, const std::string&
     env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(folders.config.string()));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folders.data.string()));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(folders.runtime.string()));
     env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(folders.tmp.string()));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
